@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 WITH_QT ?= ON
 
-.PHONY: deps build demo test bench clean
+.PHONY: deps build demo test bench bench-shop clean
 
 deps:
 	BOOKMOVE_WITH_QT=$(WITH_QT) bash scripts/install-deps.sh
@@ -22,6 +22,10 @@ test: build
 # The copy-job benchmark (one million rows).
 bench: build
 	$(BUILD)/bench/copy_bench --rows 1000000
+
+# The whole-shop copy against gbak backup + restore of the same shop (10 times the demo shop).
+bench-shop: build
+	$(BUILD)/bench/shop_bench --scale 200
 
 clean:
 	rm -rf $(BUILD)

@@ -1,7 +1,8 @@
 // Copy job benchmark: a sales-line table of N rows moved by a copy job from one embedded
 // Firebird database into another, against the engine's own INSERT ... SELECT inside one
 // database (the bulk path no client can beat). Prints rows per second, their ratio, and the copy
-// job's peak memory at N and at N/10.
+// job's peak memory at N and at N/10, each size measured in a process of its own (a second run in
+// the same process could not show less than what the first left held).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -87,19 +88,51 @@ JobRun copy_job(Connection& src, Connection& dst, const std::string& table, cons
   return {seconds_since(t), peak_kb(), base, std::move(stats)};
 }
 
+void fill(Connection& c, long rows) {
+  exec(c,
+       "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(rows) +
+           ") DO BEGIN INSERT INTO SELL VALUES ('XS' || CAST(CAST((:I - MOD(:I, 20)) / 20 AS INTEGER) AS VARCHAR(12)), MOD(:I, 20) + 1, "
+           "MOD(:I * 7, 5000) + 1, MOD(:I, 9) + 1, 10 + MOD(:I, 300) / 10.0, 0.75, 7.5 + MOD(:I, 100), 1, "
+           "'A-' || MOD(:I, 40), 1, CAST('2011-03-01' AS DATE) + MOD(:I, 700), '销售明细备注 ' || :I, 'N', "
+           "'0', 'N1', CAST('2012-01-01 10:00:00' AS DATE), :I * 0.5, NULL, :I, NULL, '附加文字', NULL, "
+           "NULL, '978' || LPAD(:I, 10, '0'), '图书名称第' || MOD(:I * 7, 5000) || '种'); "
+           "I = I + 1; END END");
+}
+
+// The memory run of one size, in this process alone: fills a source, copies it, prints the peak.
+int memory_run(const std::string& dir, long rows, const char* charset) {
+  std::string a_path = dir + "/source.fdb", b_path = dir + "/target.fdb";
+  firebird::create_database(a_path, 1, charset);
+  firebird::create_database(b_path, 1, charset);
+  Connection a("QIMS", DriverKind::INTRBASE, profiles::file_profile(a_path));
+  Connection b("QIMD", DriverKind::INTRBASE, profiles::file_profile(b_path));
+  create_table(a, "SELL");
+  create_table(b, "SELL");
+  fill(a, rows);
+  JobRun run = copy_job(a, b, "SELL", "");
+  std::printf("%ld %ld %lld\n", run.peak_kb, run.base_kb, static_cast<long long>(run.stats.inserted));
+  return run.stats.inserted == rows ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   long rows = 1000000;
   std::string dir;
+  bool memory_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--rows" && i + 1 < argc) rows = std::atol(argv[++i]);
     else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+    else if (a == "--memory-only") memory_only = true;
     else {
       std::printf("usage: copy_bench [--rows N] [--dir FOLDER]\n");
       return a == "--help" ? 0 : 2;
     }
+  }
+  if (rows < 10) {
+    std::printf("--rows must be at least 10\n");
+    return 2;
   }
   if (dir.empty()) dir = (std::filesystem::temp_directory_path() / "bookmove-bench").string();
   std::filesystem::remove_all(dir);
@@ -108,6 +141,7 @@ int main(int argc, char** argv) {
 
   std::string a_path = dir + "/source.fdb", b_path = dir + "/target.fdb";
   const char* charset = std::getenv("BENCH_CHARSET") ? std::getenv("BENCH_CHARSET") : "GBK";
+  if (memory_only) return memory_run(dir, rows, charset);
   firebird::create_database(a_path, 1, charset);
   firebird::create_database(b_path, 1, charset);
   Connection a("QIMS", DriverKind::INTRBASE, profiles::file_profile(a_path));
@@ -115,18 +149,10 @@ int main(int argc, char** argv) {
   create_table(a, "SELL");
   create_table(a, "SELL_COPY");
   create_table(b, "SELL");
-  create_table(b, "SELL_SMALL");
 
   std::printf("bookmove copy job benchmark: %ld rows of a 25-column sales-line table (dialect 1, GBK)\n", rows);
   auto t = Clock::now();
-  exec(a,
-       "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(rows) +
-           ") DO BEGIN INSERT INTO SELL VALUES ('XS' || CAST(CAST((:I - MOD(:I, 20)) / 20 AS INTEGER) AS VARCHAR(12)), MOD(:I, 20) + 1, "
-           "MOD(:I * 7, 5000) + 1, MOD(:I, 9) + 1, 10 + MOD(:I, 300) / 10.0, 0.75, 7.5 + MOD(:I, 100), 1, "
-           "'A-' || MOD(:I, 40), 1, CAST('2011-03-01' AS DATE) + MOD(:I, 700), '销售明细备注 ' || :I, 'N', "
-           "'0', 'N1', CAST('2012-01-01 10:00:00' AS DATE), :I * 0.5, NULL, :I, NULL, '附加文字', NULL, "
-           "NULL, '978' || LPAD(:I, 10, '0'), '图书名称第' || MOD(:I * 7, 5000) || '种'); "
-           "I = I + 1; END END");
+  fill(a, rows);
   std::printf("  source filled in %.1f s\n", seconds_since(t));
 
   // Reading alone: how much of the copy job is the source side.
@@ -146,7 +172,6 @@ int main(int argc, char** argv) {
     std::printf("copy job moved %lld of %ld rows\n", static_cast<long long>(full.stats.inserted), rows);
     return 1;
   }
-  JobRun small = copy_job(a, b, "SELL_SMALL", " WHERE BOOK_ID <= 500");
 
   t = Clock::now();
   exec(a, "INSERT INTO SELL_COPY SELECT * FROM SELL");
@@ -158,9 +183,19 @@ int main(int argc, char** argv) {
   std::printf("  %-44s %12.0f %10.2f\n", "engine INSERT ... SELECT, one database", engine_rate, engine);
   std::printf("  %-44s %12.0f %10.2f\n", "reading the source alone", rows / read_only, read_only);
   std::printf("  ratio (copy job time / engine time): %.2f  (goal: at most 1.5)\n", full.seconds / engine);
-  std::printf("\n  copy job peak memory: %ld kB at %ld rows, %ld kB at %lld rows "
+
+  // N/10 in a process of its own.
+  std::string small_dir = dir + "/small", out = dir + "/small.txt";
+  std::filesystem::create_directories(small_dir);
+  std::string cmd = "\"" + std::string(argv[0]) + "\" --memory-only --rows " + std::to_string(rows / 10) +
+                    " --dir \"" + small_dir + "\" > \"" + out + "\"";
+  long small_peak = 0, small_base = 0, small_rows = 0;
+  if (std::system(cmd.c_str()) != 0 || !(std::ifstream(out) >> small_peak >> small_base >> small_rows)) {
+    std::printf("the run at %ld rows failed\n", rows / 10);
+    return 1;
+  }
+  std::printf("\n  copy job peak memory, each size in its own process: %ld kB at %ld rows, %ld kB at %ld rows "
               "(resident before the job: %ld kB and %ld kB)\n",
-              full.peak_kb, rows, small.peak_kb, static_cast<long long>(small.stats.read), full.base_kb,
-              small.base_kb);
+              full.peak_kb, rows, small_peak, small_rows, full.base_kb, small_base);
   return 0;
 }
