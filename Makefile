@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 WITH_QT ?= ON
 
-.PHONY: deps build demo test bench bench-shop clean
+.PHONY: deps build demo test bench bench-shop bench-conversion clean
 
 deps:
 	BOOKMOVE_WITH_QT=$(WITH_QT) bash scripts/install-deps.sh
@@ -26,6 +26,10 @@ bench: build
 # The whole-shop copy against gbak backup + restore of the same shop (10 times the demo shop).
 bench-shop: build
 	$(BUILD)/bench/shop_bench --scale 200
+
+# The standard to big-customer conversion on the stand-in against our Firebird to Firebird copy.
+bench-conversion: build
+	$(BUILD)/bench/conversion_bench --scale 20
 
 clean:
 	rm -rf $(BUILD)
