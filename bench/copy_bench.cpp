@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/insert_paths.h"
 #include "data/batch_move.h"
 #include "data/connection.h"
 #include "data/drivers/firebird/fb_driver.h"
@@ -120,13 +121,17 @@ int main(int argc, char** argv) {
   long rows = 1000000;
   std::string dir;
   bool memory_only = false;
+  int writers = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--rows" && i + 1 < argc) rows = std::atol(argv[++i]);
     else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
     else if (a == "--memory-only") memory_only = true;
+    else if (a == "--writers" && i + 1 < argc) writers = std::atoi(argv[++i]);
     else {
-      std::printf("usage: copy_bench [--rows N] [--dir FOLDER]\n");
+      std::printf("usage: copy_bench [--rows N] [--dir FOLDER] [--writers K]\n"
+                  "  --writers K  also measures the bare insert path (no checks) with 1 to K writer\n"
+                  "               attachments on threads of their own\n");
       return a == "--help" ? 0 : 2;
     }
   }
@@ -183,6 +188,13 @@ int main(int argc, char** argv) {
   std::printf("  %-44s %12.0f %10.2f\n", "engine INSERT ... SELECT, one database", engine_rate, engine);
   std::printf("  %-44s %12.0f %10.2f\n", "reading the source alone", rows / read_only, read_only);
   std::printf("  ratio (copy job time / engine time): %.2f  (goal: at most 1.5)\n", full.seconds / engine);
+  for (int k = 1; k <= writers; ++k) {
+    std::string table = "SELL_W" + std::to_string(k);
+    create_table(b, table);
+    double sec = bm::bench::parallel_inserts(a, "SELECT * FROM SELL", b_path, table, k);
+    std::string what = "bare inserts, " + std::to_string(k) + " writer thread(s)";
+    std::printf("  %-44s %12.0f %10.2f  (ratio %.2f)\n", what.c_str(), rows / sec, sec, sec / engine);
+  }
 
   // N/10 in a process of its own.
   std::string small_dir = dir + "/small", out = dir + "/small.txt";
