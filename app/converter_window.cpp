@@ -16,6 +16,8 @@
 #include "app/program.h"
 #include "app/program_tables.h"
 #include "app/qt_text.h"
+#include "converters/button_names.h"
+#include "converters/window_common.h"
 
 namespace bm::app {
 
@@ -26,11 +28,12 @@ namespace {
 // The buttons every converter window has, with their usual captions; a definition may restate
 // them with its own.
 const std::vector<ButtonDef>& standard_buttons() {
-  static const std::vector<ButtonDef> list = {
-      {"btnS", "连  接  源"}, {"btnD", "连接目标"}, {"btnTOqim", "执  行", true, true, true}};
+  static const std::vector<ButtonDef> list = {converters::window::connect_source_button(),
+                                              converters::window::connect_target_button(),
+                                              converters::window::execute_button()};
   return list;
 }
-bool is_standard(const std::string& name) { return name == "btnS" || name == "btnD" || name == "btnTOqim"; }
+bool is_standard(const std::string& name) { return converters::names::is_data_module_operation(name); }
 
 // Steps that open a window rather than run on the data module.
 struct WindowStep {
@@ -92,8 +95,8 @@ ConverterWindow::ConverterWindow(Program& program, const ConverterEntry& entry)
     std::string name = ss(b->objectName());
     connect(b, &QPushButton::clicked, this, [this, name] { press(name); });
   };
-  auto* btnS = make_button(this, find("btnS"));
-  auto* btnD = make_button(this, find("btnD"));
+  auto* btnS = make_button(this, find(converters::names::kConnectSource));
+  auto* btnD = make_button(this, find(converters::names::kConnectTarget));
   grid->addWidget(btnS, 0, 3);
   grid->addWidget(btnD, 1, 3);
   connect_press(btnS);
@@ -120,7 +123,7 @@ ConverterWindow::ConverterWindow(Program& program, const ConverterEntry& entry)
   auto* left = new QVBoxLayout;
   middle->addLayout(left, 3);
   left->addWidget(build_boxes());
-  auto* execute = make_button(this, find("btnTOqim"));
+  auto* execute = make_button(this, find(converters::names::kExecute));
   connect_press(execute);
   left->addWidget(execute);
 
@@ -146,8 +149,8 @@ void ConverterWindow::build_fields(QGridLayout* grid) {
     const std::string& text;
     bool enabled;
     QLineEdit** edit;
-  } rows[] = {{"源数据库:", "EdtDataS", "btnOpenS", w.source_default, w.source_enabled, &source_},
-              {"目标数据库:", "EdtDataD", "btnOpenD", w.target_default, w.target_enabled, &target_}};
+  } rows[] = {{"源数据库:", converters::names::kSourceField, converters::names::kOpenSource, w.source_default, w.source_enabled, &source_},
+              {"目标数据库:", converters::names::kTargetField, converters::names::kOpenTarget, w.target_default, w.target_enabled, &target_}};
   int r = 0;
   for (const auto& row : rows) {
     grid->addWidget(new QLabel(row.label, this), r, 0);
@@ -218,14 +221,7 @@ void ConverterWindow::press(const std::string& button) {
     if (!dm) throw std::runtime_error(std::string(entry_.dm_class) + " was not created");
     dm->port = &port;
     dm->window_boxes = ticked();
-    if (button == "btnS")
-      dm->connect_source(ss(source_->text()));
-    else if (button == "btnD")
-      dm->connect_target(ss(target_->text()));
-    else if (button == "btnTOqim")
-      dm->execute(ticked());
-    else
-      dm->run_step(button);
+    dm->press(button, {ss(source_->text()), ss(target_->text()), dm->window_boxes});
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/console_port.h"
 #include "cli/standard_commands.h"
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/definition.h"
 #include "data/drivers/install.h"
@@ -15,8 +16,9 @@ namespace {
 
 // Buttons that are not steps: the connect buttons and the file dialogs.
 bool is_step(const converters::ButtonDef& b) {
-  static const std::set<std::string> not_steps = {"btnS", "btnD", "btnOpenS", "btnOpenD"};
-  return b.visible && b.enabled && !not_steps.count(b.name);
+  namespace names = converters::names;
+  return b.visible && b.enabled && !names::is_connect(b.name) && b.name != names::kOpenSource &&
+         b.name != names::kOpenTarget;
 }
 
 }  // namespace
@@ -37,7 +39,7 @@ int run_convert(const std::vector<std::string>& args) {
     steps = split_list(o.get("--steps"));
     for (const auto& s : steps) {
       bool known = std::any_of(win.buttons.begin(), win.buttons.end(),
-                               [&](const converters::ButtonDef& b) { return b.name == s && b.name != "btnS" && b.name != "btnD"; });
+                               [&](const converters::ButtonDef& b) { return b.name == s && !converters::names::is_connect(b.name); });
       if (!known) throw std::runtime_error("这个窗口没有按钮: " + s);
     }
   }
@@ -80,12 +82,7 @@ int run_convert(const std::vector<std::string>& args) {
     bool chosen = steps.empty() ? is_step(b) : std::find(steps.begin(), steps.end(), b.name) != steps.end();
     if (!chosen) continue;
     std::printf("== %s\n", b.caption.c_str());
-    data::run_step(port, [&] {
-      if (b.name == "btnTOqim")
-        dm.execute(ticked);
-      else
-        dm.run_step(b.name);
-    });
+    data::run_step(port, [&] { dm.press(b.name, {source_field, target_field, ticked}); });
   }
   return port.errors() ? 1 : 0;
 }

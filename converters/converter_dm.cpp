@@ -1,5 +1,7 @@
 #include "converters/converter_dm.h"
 
+#include "converters/button_names.h"
+#include "converters/definition_check.h"
 #include "data/helpers.h"
 #include "data/reject_log.h"
 
@@ -30,7 +32,7 @@ std::vector<std::string> designed_list(const ConnectionDef& c) {
 }  // namespace
 
 ConverterDM::ConverterDM(const ConverterDefinition& def, data::MessagePort& p)
-    : definition(def),
+    : definition((check_definition(def), def)),
       port(&p),
       source(def.source.name, def.source.kind, designed_list(def.source)),
       target(def.target.name, def.target.kind, designed_list(def.target)) {
@@ -144,6 +146,17 @@ void ConverterDM::run_actions(const std::vector<Action>& actions) {
       }
     }
   }
+}
+
+void ConverterDM::press(const std::string& button, const WindowState& window) {
+  if (button == names::kConnectSource)
+    connect_source(window.source_field);
+  else if (button == names::kConnectTarget)
+    connect_target(window.target_field);
+  else if (button == names::kExecute)
+    execute(window.ticked);
+  else
+    run_step(button);
 }
 
 void ConverterDM::run_step(const std::string& button) {

@@ -18,6 +18,7 @@ namespace bm::converters {
 
 class ConverterDM {
  public:
+  // Checks the definition whole first (definition_check.h): a definition that cannot run throws.
   ConverterDM(const ConverterDefinition& definition, data::MessagePort& port);
 
   struct Job {
@@ -49,6 +50,13 @@ class ConverterDM {
   bool connect_target(const std::string& field_text);
   // "执  行": the jobs of the ticked boxes in the converter's order, a message after each.
   void execute(const std::set<std::string>& ticked);
+  // What a window holds when one of its buttons is pressed.
+  struct WindowState {
+    std::string source_field, target_field;  // EdtDataS, EdtDataD
+    std::set<std::string> ticked;            // the ticked, enabled boxes
+  };
+  // Presses a button of the converter's window: a connect button, execute, or a step button.
+  void press(const std::string& button, const WindowState& window);
   // Runs the actions of a button. A failure that ends the step is thrown (data::run_step shows it).
   void run_step(const std::string& button);
   void run_actions(const std::vector<Action>& actions);

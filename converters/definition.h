@@ -139,8 +139,8 @@ struct ConverterDefinition {
   std::vector<JobDef> jobs;
   std::vector<BoxJobs> execute_order;  // "执  行": boxes in the converter's fixed order
 
-  // What each button does, by the button's objectName; "btnS", "btnD" and "btnTOqim" are the
-  // connect and execute operations and need no entry.
+  // What each button does, by the button's objectName; the connect and execute buttons
+  // (button_names.h) are the data module's own operations and have no entry.
   std::map<std::string, std::vector<Action>> steps;
   // The converter's own code for Custom actions.
   std::map<std::string, std::function<void(ConverterDM&)>> custom;

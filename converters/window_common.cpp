@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "converters/button_names.h"
+
 namespace bm::converters::window {
 
 const char* const kSourceNameNote = "说明：“源数据库”输入框中只需要保留数据库名称即可";
@@ -18,11 +20,11 @@ ButtonDef hidden_disabled(const std::string& name, const std::string& caption) {
   return b;
 }
 
-ButtonDef connect_source_button() { return button("btnS", "连  接  源"); }
-ButtonDef connect_target_button() { return button("btnD", "连接目标"); }
+ButtonDef connect_source_button() { return button(names::kConnectSource, "连  接  源"); }
+ButtonDef connect_target_button() { return button(names::kConnectTarget, "连接目标"); }
 
 ButtonDef execute_button() {
-  ButtonDef b{"btnTOqim", "执  行"};
+  ButtonDef b{names::kExecute, "执  行"};
   b.bold = true;
   return b;
 }

@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "app/program_tables.h"
 #include "app/qt_text.h"
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "data/drivers/firebird/fb_driver.h"
 #include "data/query.h"
@@ -19,6 +20,8 @@
 
 namespace bm::app {
 namespace {
+
+namespace names = converters::names;
 
 using converters::ConverterDefinition;
 using test::RecordingPort;
@@ -37,12 +40,12 @@ TEST(ConverterWindows, EachIsBuiltAsItsDefinitionSays) {
     }
     EXPECT_EQ(ss(w.windowTitle()), def.window.caption);
 
-    auto* source = w.findChild<QLineEdit*>("EdtDataS");
+    auto* source = w.findChild<QLineEdit*>(names::kSourceField);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(ss(source->text()), def.window.source_default);
     EXPECT_EQ(source->isEnabled(), def.window.source_enabled);
-    EXPECT_EQ(w.findChild<QWidget*>("btnOpenS")->isEnabled(), def.window.source_enabled);
-    EXPECT_EQ(ss(w.findChild<QLineEdit*>("EdtDataD")->text()), def.window.target_default);
+    EXPECT_EQ(w.findChild<QWidget*>(names::kOpenSource)->isEnabled(), def.window.source_enabled);
+    EXPECT_EQ(ss(w.findChild<QLineEdit*>(names::kTargetField)->text()), def.window.target_default);
 
     for (const auto& b : def.window.buttons) {
       auto* button = w.findChild<QPushButton*>(qs(b.name));
@@ -52,7 +55,7 @@ TEST(ConverterWindows, EachIsBuiltAsItsDefinitionSays) {
       EXPECT_EQ(button->isEnabled(), b.enabled) << b.name;
       EXPECT_EQ(button->font().bold(), b.bold) << b.name;
     }
-    for (const char* standard : {"btnS", "btnD", "btnTOqim"})
+    for (const char* standard : {names::kConnectSource, names::kConnectTarget, names::kExecute})
       EXPECT_EQ(w.findChildren<QPushButton*>(standard).size(), 1) << standard;
 
     for (const auto& g : def.window.groups)
@@ -128,21 +131,21 @@ class ConverterWiring : public ::testing::Test {
 
 TEST_F(ConverterWiring, ButtonsRunOnTheSharedDataModule) {
   ConverterWindow first(program, entry), second(program, entry);
-  first.findChild<QLineEdit*>("EdtDataS")->setText(qs(dir.file("missing.fdb")));
-  press(first, "btnS");
-  first.findChild<QLineEdit*>("EdtDataS")->setText(qs(src));
-  press(first, "btnS");
-  press(first, "btnD");
+  first.findChild<QLineEdit*>(names::kSourceField)->setText(qs(dir.file("missing.fdb")));
+  press(first, names::kConnectSource);
+  first.findChild<QLineEdit*>(names::kSourceField)->setText(qs(src));
+  press(first, names::kConnectSource);
+  press(first, names::kConnectTarget);
   EXPECT_EQ(port.texts(), (std::vector<std::string>{"源连接失败", "源数据库ok", "目标数据库ok"}));
   EXPECT_EQ(dm->source_name, src);
   EXPECT_EQ(dm->port, &port) << "the window hands its port to the data module";
 
   port.clear();
-  press(second, "btnTOqim");
+  press(second, names::kExecute);
   EXPECT_TRUE(port.boxes.empty()) << "nothing ticked, nothing shown";
   EXPECT_FALSE(second.findChild<QCheckBox*>("cbxbas_client")->isEnabled());
   second.findChild<QCheckBox*>("cbxbas_bookinfo")->setChecked(true);
-  press(second, "btnTOqim");  // the second window copies on the first one's connections
+  press(second, names::kExecute);  // the second window copies on the first one's connections
   EXPECT_EQ(port.texts(), std::vector<std::string>{"图书资料ok"});
   data::Query q("q", dm->target);
   q.set_sql("select count(*) as n from BAS_BOOKINFO");
@@ -160,7 +163,7 @@ TEST_F(ConverterWiring, ButtonsRunOnTheSharedDataModule) {
 TEST_F(ConverterWiring, AMissingDataModuleIsReportedNotFollowed) {
   program.DataQC = nullptr;
   ConverterWindow w(program, entry);
-  press(w, "btnS");
+  press(w, names::kConnectSource);
   ASSERT_EQ(port.boxes.size(), 1u);
   EXPECT_EQ(port.boxes[0].kind, RecordingPort::Box::Kind::Error);
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/editions/qim2_data.h"
 #include "converters/editions/qim2_field_lists.h"
@@ -117,12 +118,7 @@ class Qim2Import : public ::testing::Test {
 
   std::vector<Box> press(const std::string& button, const std::set<std::string>& ticked = {}) {
     port.clear();
-    data::run_step(port, [&] {
-      if (button == "btnTOqim")
-        dm->execute(ticked);
-      else
-        dm->run_step(button);
-    });
+    data::run_step(port, [&] { dm->press(button, {.ticked = ticked}); });
     return port.boxes;
   }
   static Rows texts(const std::vector<Box>& boxes) {
@@ -160,7 +156,7 @@ TEST_F(Qim2Import, NormalRunCopiesTheSharedFieldsAndLeavesTheTargetReadyForUse) 
   EXPECT_EQ(texts(press("btnTRClose")), Rows{"屏蔽触发器操作成功！"});
   EXPECT_EQ(texts(press("btnDesDBInit")), Rows{"目标库初始化完成！"});
   EXPECT_EQ(texts(press("btnBatchMove")), Rows{"勾选选项表导入数据！"});
-  EXPECT_EQ(texts(press("btnTOqim", ticked)), kJobMessages);
+  EXPECT_EQ(texts(press(names::kExecute, ticked)), kJobMessages);
   EXPECT_EQ(texts(press("btnEnd")), Rows{"目标库更新值完成！"});
   EXPECT_EQ(texts(press("btnTROpen")), Rows{"恢复触发器操作成功！"});
 
@@ -222,7 +218,7 @@ TEST_F(Qim2Import, WithoutTheBoxTheClearingKeepsTheTargetsSystemTablesAndTheirCo
 
   // The first department the target already has stops the run; the warehouses after it are not
   // copied.
-  auto boxes = press("btnTOqim", {"cbxbas_department", "cbxbas_libinfo"});
+  auto boxes = press(names::kExecute, {"cbxbas_department", "cbxbas_libinfo"});
   ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(texts(boxes));
   EXPECT_EQ(boxes[0].kind, Box::Kind::Error);
   EXPECT_EQ(target_count("BAS_DEPARTMENT"), kept["BAS_DEPARTMENT"]);
@@ -233,7 +229,7 @@ TEST_F(Qim2Import, MemberLevelsAreNeverClearedSoTheirCopyStopsTheRun) {
   dm->window_boxes.insert("cbxhaveValue");
   press("btnTRClose");
   press("btnDesDBInit");
-  auto boxes = press("btnTOqim", {"cbxbas_memberlevel", "cbxbas_membersecede", "cbxinv_iodetail"});
+  auto boxes = press(names::kExecute, {"cbxbas_memberlevel", "cbxbas_membersecede", "cbxinv_iodetail"});
   ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(texts(boxes));
   EXPECT_EQ(boxes[0].kind, Box::Kind::Error);
   EXPECT_EQ(target_count("INV_IODETAIL"), 0);
@@ -262,7 +258,7 @@ TEST_F(Qim2Import, ValueCorrectionBeforeClearingShowsOneBoxPerMissingTriggerAndS
 TEST_F(Qim2Import, TheTemporaryTriggersSetTheRateWhileTheyExist) {
   press("btnTRClose");
   press("btnDesDBInit");
-  EXPECT_EQ(texts(press("btnTOqim", {"cbxsal_hiremaster"})), Rows{"租书单主表ok"});
+  EXPECT_EQ(texts(press(names::kExecute, {"cbxsal_hiremaster"})), Rows{"租书单主表ok"});
   EXPECT_EQ(target("select distinct IS_RATE from SAL_HIREMASTER"), Rows{"0"});
   // Without them, a header keeps the rate it brings.
   press("btnEnd");

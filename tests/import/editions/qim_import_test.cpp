@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/editions/qim_data.h"
 #include "converters/registry.h"
@@ -88,12 +89,7 @@ class QimImport : public ::testing::Test {
   // Presses a button the way the window does; the boxes it showed.
   std::vector<Box> press(const std::string& button, const std::set<std::string>& ticked = {}) {
     port.clear();
-    data::run_step(port, [&] {
-      if (button == "btnTOqim")
-        dm->execute(ticked);
-      else
-        dm->run_step(button);
-    });
+    data::run_step(port, [&] { dm->press(button, {.ticked = ticked}); });
     return port.boxes;
   }
   Rows texts(const std::vector<Box>& boxes) {
@@ -118,7 +114,7 @@ TEST_F(QimImport, NormalRunCopiesEveryTableValueForValue) {
   EXPECT_EQ(texts(press("btnTRClose")), Rows{"操作已成功"});
   EXPECT_EQ(texts(press("btnDesDBInit")), Rows{"目标库初始化完成！"});
   EXPECT_EQ(texts(press("btnBatchMove")), Rows{"勾选选项表导入数据！"});
-  EXPECT_EQ(texts(press("btnTOqim", all_boxes())), kJobMessages);
+  EXPECT_EQ(texts(press(names::kExecute, all_boxes())), kJobMessages);
   EXPECT_EQ(texts(press("btnEnd")), Rows{"不需要操作！"});
   EXPECT_EQ(texts(press("btnTROpen")), Rows{"操作已成功"});
 
@@ -172,7 +168,7 @@ TEST_F(QimImport, ExecuteWithNothingTickedOpensBothAndShowsNothing) {
   make_target();
   dm->source.close();
   dm->target.close();
-  EXPECT_TRUE(press("btnTOqim").empty());
+  EXPECT_TRUE(press(names::kExecute).empty());
   EXPECT_TRUE(dm->source.connected());
   EXPECT_TRUE(dm->target.connected());
 }
@@ -180,11 +176,11 @@ TEST_F(QimImport, ExecuteWithNothingTickedOpensBothAndShowsNothing) {
 TEST_F(QimImport, AKeyAlreadyInTheTargetStopsTheRunBeforeTheLaterJobs) {
   make_target();
   press("btnDesDBInit");
-  EXPECT_EQ(texts(press("btnTOqim", {"cbxbas_client"})), Rows{"客户资料ok"});
+  EXPECT_EQ(texts(press(names::kExecute, {"cbxbas_client"})), Rows{"客户资料ok"});
   int books_before = target_count("BAS_BOOKINFO");
   // The customers again, without clearing: the first customer stops the job; the suppliers after
   // it in the run are not started, the titles before it are copied.
-  auto boxes = press("btnTOqim", {"cbxbas_bookinfo", "cbxbas_client", "cbxbas_provide"});
+  auto boxes = press(names::kExecute, {"cbxbas_bookinfo", "cbxbas_client", "cbxbas_provide"});
   ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(texts(boxes));
   EXPECT_EQ(boxes[0].text, "图书资料ok");
   EXPECT_EQ(boxes[1].kind, Box::Kind::Error);
@@ -198,7 +194,7 @@ TEST_F(QimImport, AnIdentityColumnLeftOnRefusesTheLogWithSqlServersMessage) {
   make_target(false);
   press("btnTRClose");
   press("btnDesDBInit");
-  auto boxes = press("btnTOqim", {"cbxsys_lognew", "cbxbas_department"});
+  auto boxes = press(names::kExecute, {"cbxsys_lognew", "cbxbas_department"});
   ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(texts(boxes));
   EXPECT_EQ(boxes[0].kind, Box::Kind::Error);
   EXPECT_NE(boxes[0].text.find("Cannot insert explicit value for identity column in table 'SYS_LOGNEW' when "

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/gms/gms_data.h"
 #include "converters/registry.h"
@@ -75,8 +76,7 @@ class GmsImport : public ::testing::Test {
 
   // Presses a button the way the window does; false when the step ended with an error.
   bool press(const std::string& button) {
-    if (button == "btnTOqim") return data::run_step(port, [&] { dm->execute(kAllBoxes); });
-    return data::run_step(port, [&] { dm->run_step(button); });
+    return data::run_step(port, [&] { dm->press(button, {.ticked = kAllBoxes}); });
   }
   void step(const std::string& button) {
     port.clear();
@@ -87,7 +87,7 @@ class GmsImport : public ::testing::Test {
   // The normal run, in caption order; the boxes of each press in `shown`.
   void import_until_copied() {
     connect();
-    for (const char* b : {"btnStart", "btnTR_Close", "btnBatchMove", "btnTOqim"}) step(b);
+    for (const char* b : {"btnStart", "btnTR_Close", "btnBatchMove", names::kExecute}) step(b);
   }
   void import_all() {
     import_until_copied();
@@ -135,7 +135,7 @@ TEST_F(GmsImport, EveryStepShowsItsMessagesAndTheBookThatDoesNotFitIsReported) {
   EXPECT_EQ(texts(shown["btnStart"]), (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
   EXPECT_EQ(texts(shown["btnTR_Close"]), Rows{"屏蔽操作成功！"}) << "every listed trigger exists";
   EXPECT_EQ(texts(shown["btnBatchMove"]), Rows{"勾选选项表导入数据！"});
-  Rows copy = texts(shown["btnTOqim"]);
+  Rows copy = texts(shown[names::kExecute]);
   ASSERT_EQ(copy.size(), 14u) << ::testing::PrintToString(copy);
   EXPECT_EQ(copy[0], "图书资料ok");
   EXPECT_EQ(copy[1].rfind("BAS_BOOKINFO：有 1 行没有导入（键重复 0 行，数值不符 1 行），明细见 ", 0), 0u) << copy[1];
@@ -349,7 +349,7 @@ TEST_F(GmsImport, TriggersAcrossTheSteps) {
   std::sort(still_active.begin(), still_active.end());
   EXPECT_EQ(triggers(true), still_active);
 
-  step("btnTOqim");
+  step(names::kExecute);
   step("btnEnd");
   for (const auto& t : kTemporaryTriggers)
     EXPECT_EQ(target("select count(*) from rdb$triggers where rdb$trigger_name='" + t + "'"), Rows{"0"}) << t;
@@ -394,7 +394,7 @@ TEST_F(GmsImport, ASecondCopyUpdatesBooksInPlaceThenStopsAtTheFirstCustomer) {
   q.set_sql("UPDATE bas_bookinfo SET in_price=0.7, book_name='改过的书名' WHERE book_id=15783");
   q.exec_sql();
   port.clear();
-  EXPECT_FALSE(press("btnTOqim"));
+  EXPECT_FALSE(press(names::kExecute));
   Rows shown_now = texts(port.boxes);
   ASSERT_EQ(shown_now.size(), 3u) << ::testing::PrintToString(shown_now);
   EXPECT_EQ(shown_now[0], "图书资料ok");

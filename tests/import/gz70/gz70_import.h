@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/gz70/gz70_data.h"
 #include "converters/registry.h"
@@ -55,8 +56,7 @@ class Gz70Import : public ::testing::Test {
   // Presses a button the way the window does; false when the step ended with an error.
   bool press(const std::string& button) {
     port.clear();
-    if (button == "btnTOqim") return data::run_step(port, [&] { dm->execute(kGz70Boxes); });
-    return data::run_step(port, [&] { dm->run_step(button); });
+    return data::run_step(port, [&] { dm->press(button, {.ticked = kGz70Boxes}); });
   }
 
   // The normal run in caption order (step 7 opens the viewer and is tested with it); the boxes
@@ -64,7 +64,7 @@ class Gz70Import : public ::testing::Test {
   void import_all() {
     ASSERT_TRUE(dm->connect_source("book7"));
     ASSERT_TRUE(dm->connect_target(gz70_definition().window.target_default));
-    for (const char* b : {"btnStart", "btnGZ", "btnBatchMove", "btnTOqim", "btnEnd", "btnTR", "btnOP"}) {
+    for (const char* b : {"btnStart", "btnGZ", "btnBatchMove", names::kExecute, "btnEnd", "btnTR", "btnOP"}) {
       EXPECT_TRUE(press(b)) << b << ": " << ::testing::PrintToString(port.texts());
       shown[b] = port.texts();
     }

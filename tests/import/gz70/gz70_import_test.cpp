@@ -20,7 +20,7 @@ TEST_F(Gz70Import, EveryStepShowsItsMessagesAndTheSupplierLeftOutIsReported) {
   EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
   EXPECT_EQ(shown["btnGZ"], Rows{});
   EXPECT_EQ(shown["btnBatchMove"], Rows{"勾选选项表导入数据！"});
-  const Rows& copy = shown["btnTOqim"];
+  const Rows& copy = shown[names::kExecute];
   ASSERT_EQ(copy.size(), 15u) << ::testing::PrintToString(copy);
   EXPECT_EQ(Rows(copy.begin(), copy.begin() + 3), (Rows{"图书资料ok", "客户资料ok", "供应商资料ok"}));
   // The supplier copy puts the balance into a small-integer status: 1500.50 does not fit.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/qc/qc_data.h"
 #include "converters/registry.h"
@@ -52,13 +53,13 @@ class QcImport : public ::testing::Test {
     ASSERT_TRUE(dm->connect_source("qc"));
     ASSERT_TRUE(dm->connect_target(qc_definition().window.target_default));
     for (const char* b : {"btnStart", "btnTR_Close", "btnBatchMove"}) step(b);
-    step("btnTOqim");
+    step(names::kExecute);
     for (const char* b : {"btnEnd", "btnTR_Open", "btnOP", "btnTEST"}) step(b);
   }
 
   void step(const std::string& button) {
     port.clear();
-    bool ok = button == "btnTOqim" ? data::run_step(port, [&] { dm->execute(kAllBoxes); }) : press(button);
+    bool ok = data::run_step(port, [&] { dm->press(button, {.ticked = kAllBoxes}); });
     EXPECT_TRUE(ok) << button;
     shown[button] = port.texts();
   }
@@ -91,7 +92,7 @@ TEST_F(QcImport, EveryStepShowsItsMessagesAndOnlyTheMemberWithTheLongNameIsLeftO
   EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
   EXPECT_EQ(shown["btnTR_Close"], Rows{});
   EXPECT_EQ(shown["btnBatchMove"], Rows{"勾选选项表导入数据！"});
-  const Rows& copy = shown["btnTOqim"];
+  const Rows& copy = shown[names::kExecute];
   ASSERT_EQ(copy.size(), 14u) << ::testing::PrintToString(copy);
   EXPECT_EQ(Rows(copy.begin(), copy.begin() + 4), (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "会员资料ok"}));
   EXPECT_EQ(copy[4].rfind("BAS_MEMBER：有 1 行没有导入（键重复 0 行，数值不符 1 行），明细见 ", 0), 0u) << copy[4];
