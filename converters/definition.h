@@ -12,6 +12,7 @@
 
 #include "data/batch_move.h"
 #include "data/connection.h"
+#include "reconcile/source_feed.h"
 
 namespace bm::converters {
 
@@ -59,6 +60,8 @@ struct JobDef {
   // Per-job options where a job differs from its data module.
   std::optional<data::BatchMode> mode;
   std::optional<bool> abort_switches;
+  // The source tables the job reads and why rows of them may not reach it (see SourceFeed).
+  reconcile::SourceFeed feed{};
 };
 
 struct JobMessage {

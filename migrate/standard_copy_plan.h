@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "reconcile/source_feed.h"
+
 namespace bm::migrate {
 
 struct CopyJobDef {
   int number;              // BatchMove<number>, btQuery<number>, Table<number>
   const char* source_sql;  // the source query's text
   const char* table;       // the destination table
+  reconcile::SourceFeed feed{};  // the source table it reads (a line table through its OUT_ view)
 };
 // The 34 jobs (1 to 35, without 27).
 const std::vector<CopyJobDef>& standard_copy_jobs();

@@ -182,6 +182,9 @@ void add_qim2_data(ConverterDefinition& d) {
   d.abort_switches = true;
   d.commands = temporary_triggers();
   d.jobs = jobs();
+  // Both editions hold the same tables: every job reads the table of its destination's name
+  // (a line table through its OUT_ view), whole.
+  for (auto& j : d.jobs) j.feed.tables = {j.table};
   d.execute_order = edition_execute_order();
 
   d.custom["QIM2_CLEAR_TARGET"] = clear_target;

@@ -119,6 +119,9 @@ void add_qim_data(ConverterDefinition& d) {
   d.mode = data::BatchMode::Append;
   d.abort_switches = true;
   d.jobs = jobs();
+  // Both editions hold the same tables: every job reads the table of its destination's name
+  // (a line table through its OUT_ view), whole.
+  for (auto& j : d.jobs) j.feed.tables = {j.table};
   d.execute_order = edition_execute_order();
 
   d.custom["QIM_DIS_TR"] = [](ConverterDM& dm) { call_trigger_procedure(dm, "exec dis_tr"); };

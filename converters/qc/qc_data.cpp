@@ -147,6 +147,13 @@ const std::vector<std::string> kReturnLineMappings = {
     "number=sp_qty",     "discount=sp_zk",  "lib_no=zk_label",      "order_dated=work_date",
 };
 
+// The line views join their lines to the books and to the headers with inner joins: a line whose
+// book code or header is not found is not read.
+reconcile::SourceFeed line_view(const std::string& lines, const std::string& header, const std::string& view) {
+  return {{lines}, {"spzlk", header},
+          "视图 " + view + " 内连接 spzlk 和 " + header + "：商品编码或单据头找不到的明细不读取"};
+}
+
 std::vector<JobDef> jobs() {
   return {
       {1, "select * from view_bookinfo order by sp_code", "BAS_BOOKINFO",
@@ -154,51 +161,55 @@ std::vector<JobDef> jobs() {
         "publish_date=cb_date", "author=writer", "client_id=gys_code", "fst_lib=in_qty", "busi_class=sp_k_name",
         "sell_price=default_zk", "sell_discount=pf_zk", "retail_price=fy_zk", "ffloat1=sp_in_pri",
         "in_price=sp_zk"},
-       {}, {}},
+       {}, {}, {{"spzlk"}, {"cbs", "sp_kind", "bc", "kb"}}},
       // Customers and suppliers: the prepayment is not copied into `allowuse`, a small integer
       // that step 4 sets to 1 anyway; a prepayment such as 150.50 does not fit it and would
       // leave the customer out.
       {2, "select * from kf", "BAS_CLIENT",
        {"client_no=kf_code", "name=kf_j_name", "phone=kf_tel", "address=addr", "contact=kf_peo", "email=email",
         "fst_money=kf_owemoney", "bank_no=account_bank", "salesman=kf_tel1", "store_no=kf_prepare_money"},
-       {}, {}},
+       {}, {}, {{"kf"}}},
       {3, "select * from gys", "BAS_PROVIDE",
        {"client_no=gys_code", "name=gys_j_name", "phone=gys_tel", "address=addr", "contact=gys_peo",
         "salesman=mobitel", "email=email", "fst_money=gys_owemoney", "bank=account_bank", "bank_no=accounts",
         "store_no=gys_prepare_money"},
-       {}, {}},
+       {}, {}, {{"gys"}}},
       {28, "select * from fy", "BAS_MEMBER",
        {"member_id=fy_code", "cardnumber=card_type", "name=fy_name", "remark=fy_memo", "sex=fy_sex", "tel=fy_tel",
         "email=fy_mail", "birthday=fy_birthday", "changetime=change_date", "pass=passwd", "callnumber=mobitel",
         "fstr1=or_send_card", "money1=fy_money", "memberkind=card_type", "build_time=init_date"},
-       {}, {}},
+       {}, {}, {{"fy"}}},
       // Stock comes from the book master, one row per book.
       {12, "select * from view_bookinfo order by bookid", "INV_LIBUP",
        {"book_id=bookid", "lib_no=bag", "lib=now_qty", "fst_lib=in_qty", "store_no=bag", "discount=sp_zk",
         "lastuptime=change_date"},
-       {}, {}},
+       {}, {}, {{"spzlk"}, {"cbs", "sp_kind", "bc", "kb"}}},
       {4, "select * from sh_balance", "PUR_LOADMASTER",
        {"order_no=dh", "client_id=gys_code", "lib_no=bm_code", "order_date=work_date", "book_sum=total_con",
         "money_m=total_my", "money_s=total_sy", "rec_num=total_qty", "store_no=bm_code", "ffloat1=th_sy"},
-       {}, {}},
+       {}, {}, {{"sh_balance"}}},
       // Returns come without amounts.
       {37, "select * from th_to_title", "PUR_LOADMASTER",
        {"order_no=order_no", "client_id=gys_code", "lib_no=from_bm", "order_date=work_date", "store_no=from_bm",
         "ctype=ctype"},
-       {}, {}},
+       {}, {}, {{"th_to_title"}}},
       // Sales take their date from work_time, returns from work_date.
       {8, "select * from sale_title", "SAL_SELLMASTER",
        {"order_no=dh", "client_id=kf_code", "lib_no=from_bm", "order_date=work_time", "store_no=from_bm",
         "ctype=wholesale_retail", "operator=work_peo"},
-       {}, {}},
+       {}, {}, {{"sale_title"}}},
       {36, "select * from th_from_title", "SAL_SELLMASTER",
        {"order_no=order_no", "client_id=kf_code", "lib_no=from_bm", "order_date=work_date", "store_no=from_bm",
         "ctype=ctype", "operator=work_peo"},
-       {}, {}},
-      {5, "select * from view_loaddetail order by dh", "PUR_LOADDETAIL", kLineMappings, {}, {}},
-      {38, "select * from  view_loaddetail_th order by dh", "PUR_LOADDETAIL", kReturnLineMappings, {}, {}},
-      {9, "select * from view_selldetail order by dh", "SAL_SELLDETAIL", kLineMappings, {}, {}},
-      {39, "select * from view_selldetail_th order by dh", "SAL_SELLDETAIL", kReturnLineMappings, {}, {}},
+       {}, {}, {{"th_from_title"}}},
+      {5, "select * from view_loaddetail order by dh", "PUR_LOADDETAIL", kLineMappings, {}, {},
+       line_view("sh_content", "sh_balance", "view_loaddetail")},
+      {38, "select * from  view_loaddetail_th order by dh", "PUR_LOADDETAIL", kReturnLineMappings, {}, {},
+       line_view("th_to_content", "th_to_title", "view_loaddetail_th")},
+      {9, "select * from view_selldetail order by dh", "SAL_SELLDETAIL", kLineMappings, {}, {},
+       line_view("sale_content", "sale_title", "view_selldetail")},
+      {39, "select * from view_selldetail_th order by dh", "SAL_SELLDETAIL", kReturnLineMappings, {}, {},
+       line_view("th_from_content", "th_from_title", "view_selldetail_th")},
   };
 }
 

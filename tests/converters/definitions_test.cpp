@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <ostream>
 #include <set>
@@ -13,6 +14,7 @@
 #include "converters/button_names.h"
 #include "converters/definition.h"
 #include "converters/registry.h"
+#include "migrate/standard_copy_plan.h"
 
 namespace bm::converters {
 namespace {
@@ -573,6 +575,23 @@ TEST(Memo, GzInstructionsInOrder) {
                                                   "update bas_provide set allowuse=1",
                                                   "update pur_loadmaster set ctype='R' where money_s<0",
                                                   "update sal_sellmaster set ctype='R' where money_s<0"}));
+}
+
+// The reconciliation report counts the tables a job states as its source: a job that states none
+// would go uncounted, and a condition in its query must say why rows stay behind.
+TEST(Definitions, EveryCopyJobStatesItsSourceTables) {
+  auto check = [](const std::string& who, int number, const std::string& sql, const reconcile::SourceFeed& feed) {
+    SCOPED_TRACE(who + " BatchMove" + std::to_string(number));
+    EXPECT_FALSE(feed.tables.empty() && feed.joined.empty());
+    std::string lower = sql;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find(" where ") != std::string::npos) {
+      EXPECT_FALSE(feed.filter.empty()) << sql;
+    }
+  };
+  for (const ConverterDefinition* d : all_converters())
+    for (const JobDef& j : d->jobs) check(d->code, j.number, j.source_sql, j.feed);
+  for (const auto& j : migrate::standard_copy_jobs()) check("standard", j.number, j.source_sql, j.feed);
 }
 
 }  // namespace
