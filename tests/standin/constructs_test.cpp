@@ -256,6 +256,15 @@ const std::vector<Construct>& constructs() {
        "SELECT log_id, op_type FROM sys_lognew ORDER BY log_id", {"5|x", "6|y"}, ""},
       {"UpdatingIdentityFails", {"CREATE TABLE t (id int IDENTITY, v int)"}, "UPDATE t SET id = 3", "", {},
        "Cannot update identity column 'id'."},
+      {"IdentCurrentIsTheSeedUntilUsedThenTheLastValue",
+       {"CREATE TABLE a (id int IDENTITY(10,1), v int)", "CREATE TABLE b (id int IDENTITY(1,1), v int)",
+        "CREATE TABLE c (v int)", "SET IDENTITY_INSERT b ON", "INSERT INTO b (id, v) VALUES (40, 1)",
+        "SET IDENTITY_INSERT b OFF", "INSERT INTO b (v) VALUES (2)"},
+       "SELECT IDENT_CURRENT('a'), IDENT_CURRENT('b'), IDENT_CURRENT('c')", "", {"10|41|NULL"}, ""},
+      {"SysobjectsListsTablesAndViews",
+       {"CREATE TABLE bookinfo (bookid int)", "CREATE VIEW view_bookinfo AS SELECT bookid FROM bookinfo"},
+       "SELECT name, xtype FROM sysobjects WHERE xtype IN ('U', 'V') ORDER BY name", "",
+       {"bookinfo|U", "view_bookinfo|V"}, ""},
 
       // Triggers and procedures of the big-customer database
       {"AfterDeleteTriggerWithDeletedRows",

@@ -112,7 +112,12 @@ void Catalog::ensure() {
            "CREATE TABLE IF NOT EXISTS bm_identity(tbl TEXT PRIMARY KEY COLLATE NOCASE, last INT, used INT);"
            "CREATE TABLE IF NOT EXISTS bm_routines(name TEXT PRIMARY KEY COLLATE NOCASE, kind TEXT,"
            " tbl TEXT COLLATE NOCASE, events TEXT, params TEXT, returns TEXT, body TEXT, enabled INT,"
-           " id INTEGER);");
+           " id INTEGER);"
+           // SQL Server's compatibility view of the objects of a database: tables 'U', views 'V',
+           // procedures 'P', functions 'FN', triggers 'TR'.
+           "CREATE VIEW IF NOT EXISTS sysobjects AS"
+           " SELECT name, id, 'U' AS xtype, 'U' AS type FROM bm_tables"
+           " UNION ALL SELECT name, id, kind, kind FROM bm_routines;");
 }
 
 std::optional<TableDef> Catalog::table(const std::string& name) const {

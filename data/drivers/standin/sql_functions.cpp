@@ -367,6 +367,28 @@ void fn_object_id(sqlite3_context* ctx, int, sqlite3_value** argv) {
   else sqlite3_result_null(ctx);
 }
 
+// IDENT_CURRENT('table'): the last identity value the table handed out, or its seed while it has
+// handed out none; NULL for a table without an identity column.
+void fn_ident_current(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  sqlite3_stmt* st = nullptr;
+  const char* sql =
+      "SELECT CASE WHEN i.used THEN i.last ELSE c.seed END FROM bm_columns c"
+      " LEFT JOIN bm_identity i ON i.tbl = c.tbl WHERE c.tbl = ?1 AND c.is_identity";
+  if (sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), sql, -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return sqlite3_result_error(ctx, "IDENT_CURRENT: the catalog cannot be read", -1);
+  }
+  std::string table = text_arg(argv[0]);
+  if (auto dot = table.rfind('.'); dot != std::string::npos) table = table.substr(dot + 1);
+  sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+    sqlite3_result_int64(ctx, sqlite3_column_int64(st, 0));
+  else
+    sqlite3_result_null(ctx);
+  sqlite3_finalize(st);
+}
+
 void fn_ignored_dup(sqlite3_context* ctx, int, sqlite3_value**) {
   host_of(ctx)->warning("Duplicate key was ignored.");
   sqlite3_result_int(ctx, 1);
@@ -425,7 +447,7 @@ void register_functions(sqlite3* db, FunctionHost* host) {
       {"bm_isnumeric", 1, fn_isnumeric, true}, {"bm_raise", 1, fn_raise, false},
       {"bm_keytext", -1, fn_keytext, true}, {"bm_getvar", 1, fn_getvar, false},
       {"bm_setvar", 2, fn_setvar, false},   {"bm_object_id", 1, fn_object_id, false},
-      {"bm_object_id", 2, fn_object_id, false}, {"bm_ignored_dup", 0, fn_ignored_dup, false},
+      {"bm_object_id", 2, fn_object_id, false}, {"bm_ident_current", 1, fn_ident_current, false}, {"bm_ignored_dup", 0, fn_ignored_dup, false},
   };
   for (const auto& e : entries)
     sqlite3_create_function_v2(db, e.name, e.nargs,

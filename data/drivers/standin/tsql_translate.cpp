@@ -16,6 +16,7 @@ const std::map<std::string, std::string>& builtin_functions() {
       {"round", "bm_round"},       {"getdate", "bm_getdate"},   {"charindex", "bm_charindex"},
       {"datalength", "bm_datalength"}, {"year", "bm_year"},     {"month", "bm_month"},
       {"day", "bm_day"},           {"isnumeric", "bm_isnumeric"}, {"object_id", "bm_object_id"},
+      {"ident_current", "bm_ident_current"},
       {"isnull", "ifnull"},        {"coalesce", "coalesce"},    {"nullif", "nullif"},
       {"ltrim", "ltrim"},          {"rtrim", "rtrim"},          {"upper", "upper"},
       {"lower", "lower"},          {"replace", "replace"},      {"abs", "abs"},
