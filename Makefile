@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 WITH_QT ?= ON
 
-.PHONY: deps build demo test bench bench-shop bench-conversion clean
+.PHONY: deps build demo test bench bench-shop bench-conversion clean windows-deps windows windows-test
 
 deps:
 	BOOKMOVE_WITH_QT=$(WITH_QT) bash scripts/install-deps.sh
@@ -31,5 +31,21 @@ bench-shop: build
 bench-conversion: build
 	$(BUILD)/bench/conversion_bench --scale 20
 
+# The Windows cross build (mingw-w64) of the core, the console program and the tests, and their
+# run under Wine. The desktop program is built on Windows itself (see the README).
+WIN_BUILD ?= build-windows
+
+windows-deps:
+	bash scripts/install-windows-deps.sh $(WIN_BUILD)/sqlite-amalgamation
+
+windows: windows-deps
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBOOKMOVE_WITH_QT=OFF \
+	  -DBOOKMOVE_SQLITE_AMALGAMATION=$(abspath $(WIN_BUILD))/sqlite-amalgamation \
+	  -DBOOKMOVE_GTEST_SOURCE=/usr/src/googletest > /dev/null
+	cmake --build $(WIN_BUILD) -j$(JOBS)
+
+windows-test: windows
+	bash scripts/windows-test.sh $(WIN_BUILD)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WIN_BUILD)

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/qt_text.h"
-#include "app/rdp_port.h"
-#include "app/registry_store.h"
+#include "platform/rdp_port.h"
+#include "platform/registry_store.h"
 
 namespace bm::app {
 
@@ -57,6 +57,12 @@ PortTab::PortTab(data::MessagePort& port, QWidget* parent) : QWidget(parent), po
   connect(read, &QPushButton::clicked, this, &PortTab::btnReadClick);
   connect(write, &QPushButton::clicked, this, &PortTab::btnWriteRegClick);
 }
+
+using platform::kRdpKeyOne;
+using platform::kRdpKeyTwo;
+using platform::machine_registry;
+using platform::read_port;
+using platform::write_port;
 
 void PortTab::btnReadClick() {
   data::run_step(port_, [&] {

@@ -1,10 +1,10 @@
 #include "cli/console_port.h"
 
-#include <unistd.h>
+#include "platform/console.h"
 
 namespace bm::cli {
 
-ConsolePort::ConsolePort(std::FILE* out) : out_(out), tty_(isatty(fileno(out)) != 0) {}
+ConsolePort::ConsolePort(std::FILE* out) : out_(out), tty_(platform::is_terminal(out)) {}
 
 void ConsolePort::end_progress_line() {
   if (!progress_shown_) return;

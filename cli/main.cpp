@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "cli/standard_commands.h"
+#include "data/drivers/firebird/fb_loader.h"
 #include "data/drivers/install.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ const char* kHelp = R"(bookmove-cli — 书店数据转移的控制台版本
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  bm::platform::prepare_console();
+  std::vector<std::string> args = bm::platform::command_arguments(argc, argv);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::fputs(kHelp, stdout);
     return args.empty() ? 2 : 0;
@@ -58,6 +61,9 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   try {
     bm::data::install_default_drivers();
+    // No standard-edition database opens without the Firebird client: said before anything else.
+    if (std::string why = bm::data::firebird::client_problem(); !why.empty())
+      std::fprintf(stderr, "[注意] %s\n", why.c_str());
     if (command == "standard") return bm::cli::run_standard_copy(args);
     if (command == "maintain") return bm::cli::run_maintenance(args);
     if (command == "demo") return bm::cli::run_demo(args);

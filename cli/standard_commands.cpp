@@ -8,6 +8,7 @@
 #include "data/helpers.h"
 #include "migrate/bas_dm.h"
 #include "migrate/standard_copy_plan.h"
+#include "platform/local_time.h"
 
 namespace bm::cli {
 
@@ -135,8 +136,7 @@ int run_maintenance(const std::vector<std::string>& args) {
     return *t;
   };
   std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  std::tm tm = platform::local_time(now);
   migrate::DateRange initial = migrate::initial_reapply_range({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday});
   data::Timestamp from = stamp(o.get("--from"), initial.from), to = stamp(o.get("--to"), initial.to);
   if (op != "upgrade" && op != "remove" && op != "suppliers" && op != "purchases" && op != "sales")

@@ -1,28 +1,90 @@
 #include "data/encoding.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <mutex>
+#include "data/cp936.h"
 
 namespace bm::data {
 
 namespace {
 
-// iconv descriptors are not thread-safe; one per direction, guarded.
-struct Converter {
-  iconv_t cd;
-  std::mutex mu;
-  Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
-};
+constexpr char16_t kReplacement = 0xFFFD;
+// Code page 936 holds this private-use character as the byte 0xFF. Windows' table reads the
+// byte back as it (Wine's does not): said here so that every system reads it alike.
+constexpr char16_t kByteFF = 0xF8F5;
 
-Converter& to_gbk() {
-  static Converter c("GBK", "UTF-8");
-  return c;
+// Strict UTF-8 to UTF-16: false on overlong forms, surrogates, values past U+10FFFF and cut
+// sequences.
+bool utf8_to_utf16(const std::string& in, std::u16string& out) {
+  out.clear();
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size();) {
+    unsigned char c = static_cast<unsigned char>(in[i]);
+    char32_t cp;
+    size_t len;
+    if (c < 0x80) cp = c, len = 1;
+    else if (c >= 0xC2 && c <= 0xDF) cp = c & 0x1F, len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) cp = c & 0x0F, len = 3;
+    else if (c >= 0xF0 && c <= 0xF4) cp = c & 0x07, len = 4;
+    else return false;
+    if (i + len > in.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      unsigned char t = static_cast<unsigned char>(in[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    i += len;
+  }
+  return true;
 }
-Converter& from_gbk() {
-  static Converter c("UTF-8", "GBK");
-  return c;
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Code page 936 text holds no surrogates, so each unit is one character.
+std::string utf16_to_utf8(const std::u16string& in) {
+  std::string out;
+  out.reserve(in.size() * 3);
+  for (char16_t u : in) append_utf8(out, u);
+  return out;
+}
+
+// One character of text that did not convert whole: a double-byte code, a single byte, or
+// U+FFFD for a byte that starts nothing valid (the byte after it is read afresh).
+char16_t decode_one(const std::string& gbk, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(gbk[i]);
+  std::u16string one;
+  if (c >= 0x81 && c <= 0xFE && i + 1 < gbk.size() && cp936::decode(gbk.substr(i, 2), one) && one.size() == 1) {
+    i += 2;
+    return one[0];
+  }
+  ++i;
+  if (c == 0xFF) return kByteFF;
+  if (cp936::decode(std::string(1, static_cast<char>(c)), one) && one.size() == 1) return one[0];
+  return kReplacement;
 }
 
 }  // namespace
@@ -42,43 +104,19 @@ size_t utf8_length(const std::string& s) {
 
 std::optional<std::string> utf8_to_gbk(const std::string& utf8) {
   if (is_ascii(utf8)) return utf8;
-  Converter& c = to_gbk();
-  std::lock_guard lock(c.mu);
-  iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
-  std::string out(utf8.size() * 2 + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t in_left = utf8.size();
-  char* dst = out.data();
-  size_t out_left = out.size();
-  if (iconv(c.cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) return std::nullopt;
-  out.resize(out.size() - out_left);
+  std::u16string wide;
+  std::string out;
+  if (!utf8_to_utf16(utf8, wide) || !cp936::encode(wide, out)) return std::nullopt;
   return out;
 }
 
 std::string gbk_to_utf8(const std::string& gbk) {
   if (is_ascii(gbk)) return gbk;
-  Converter& c = from_gbk();
-  std::lock_guard lock(c.mu);
-  iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+  std::u16string wide;
+  if (cp936::decode(gbk, wide)) return utf16_to_utf8(wide);
   std::string out;
   out.reserve(gbk.size() * 2);
-  char* in = const_cast<char*>(gbk.data());
-  size_t in_left = gbk.size();
-  char buf[4096];
-  while (in_left > 0) {
-    char* dst = buf;
-    size_t out_left = sizeof buf;
-    size_t r = iconv(c.cd, &in, &in_left, &dst, &out_left);
-    out.append(buf, sizeof buf - out_left);
-    if (r == static_cast<size_t>(-1)) {
-      if (errno == E2BIG) continue;
-      // An invalid or cut byte sequence: mark it and go on with the next byte.
-      out += "\xEF\xBF\xBD";
-      ++in;
-      --in_left;
-      iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
+  for (size_t i = 0; i < gbk.size();) append_utf8(out, decode_one(gbk, i));
   return out;
 }
 

@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/local_time.h"
+
 namespace bm::data {
 
 std::string write_reject_log(const std::string& dir, const std::string& job, const std::string& table,
                              const BatchStats& stats) {
   std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  std::tm tm = platform::local_time(now);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   std::filesystem::path folder = dir.empty() ? std::filesystem::current_path() : std::filesystem::path(dir);

@@ -4,6 +4,7 @@
 
 #include "data/helpers.h"
 #include "migrate/bas_dm.h"
+#include "platform/local_time.h"
 
 namespace bm::migrate {
 
@@ -32,8 +33,7 @@ const std::vector<std::string>& procedure_lines(bool purchase) {
 
 data::Timestamp now() {
   std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  std::tm tm = platform::local_time(t);
   return {{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, {tm.tm_hour, tm.tm_min, tm.tm_sec, 0}};
 }
 

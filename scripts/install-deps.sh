@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config libgtest-dev
+  # Code page 936 as Windows maps it (ICU's "windows-936").
+  libicu-dev
   # The standard edition: Firebird 3 client library with the embedded engine.
   firebird3.0-server-core firebird-dev libfbclient2 firebird3.0-utils
   # The big-customer edition: ODBC (FreeTDS for SQL Server; SQLite's driver for our tests),

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/port_tab.h"
-#include "app/rdp_port.h"
+#include "platform/rdp_port.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::RecordingPort;
+using platform::kRdpKeyOne;
+using platform::kRdpKeyTwo;
 
 class PortSettings : public ::testing::Test {
  protected:

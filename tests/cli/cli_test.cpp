@@ -6,26 +6,14 @@
 
 #include "data/drivers/install.h"
 #include "tests/fixtures/standard_db.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-struct CliRun {
-  int code;
-  std::string out;
-};
+using CliRun = bm::test::ProgramRun;
 
-CliRun cli(const std::string& args) {
-  std::string cmd = std::string(BM_CLI) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  CliRun r{-1, {}};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+CliRun cli(const std::string& args) { return bm::test::run_program(BM_CLI, args); }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -38,6 +26,21 @@ TEST(Cli, HelpAndBadInput) {
   EXPECT_EQ(cli("standard --source a --target b --steps clear,fly").code, 2);
   EXPECT_EQ(cli("standard --source a --target b --tables no_such_table").code, 2);
   EXPECT_EQ(cli("frobnicate").code, 2);
+}
+
+// Arguments and messages are UTF-8 on every system; without the Firebird client the program
+// still starts and says what is missing.
+TEST(Cli, ChineseArgumentsAndAMissingFirebirdClient) {
+  CliRun unknown = cli("转移书店");
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_TRUE(has(unknown.out, "未知的命令: 转移书店")) << unknown.out;
+
+  bm::test::TempDir dir;
+  bm::test::set_environment("BOOKMOVE_FBCLIENT", dir.file("no-firebird-client-here"));
+  CliRun run = cli("standard --source " + dir.file("书店.fdb") + " --target " + dir.file("t.fdb") + " --steps clear");
+  bm::test::set_environment("BOOKMOVE_FBCLIENT", "");
+  EXPECT_TRUE(has(run.out, "[注意] The Firebird client library cannot be loaded (" + dir.file("no-firebird-client-here")))
+      << run.out;
 }
 
 TEST(Cli, CopiesAShopStepByStepAndFailsVisibly) {

@@ -3,6 +3,7 @@
 
 #include "data/drivers/install.h"
 #include "migrate/bas_dm.h"
+#include "platform/local_time.h"
 #include "tests/fixtures/standard_db.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_dir.h"
@@ -40,8 +41,7 @@ class StockMaintenance : public ::testing::Test {
 
   static data::Date today() {
     std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    std::tm tm = platform::local_time(t);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
   }
   void exec(const std::string& sql) {

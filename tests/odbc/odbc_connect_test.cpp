@@ -1,12 +1,10 @@
 // Connecting: the SQL Server connection string from a parameter list, and connects that fail
 // quickly with a message that names the server and the database.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 
+#include "tests/odbc/silent_server.h"
 #include "tests/odbc/sqlite_odbc.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,45 +19,36 @@ TEST(OdbcConnectionString, BuiltFromTheServerProfile) {
     const char* server;
     const char* expected_server;
   } cases[] = {
+#ifdef _WIN32
+      // Windows' own SQL Server driver takes the server as the technician types it.
+      {"(local)", "DRIVER={SQL Server};SERVER=(local);"},
+      {"", "DRIVER={SQL Server};SERVER=(local);"},
+      {"shopserver", "DRIVER={SQL Server};SERVER=shopserver;"},
+      {"10.0.0.5,1500", "DRIVER={SQL Server};SERVER=10.0.0.5,1500;"},
+      {"(local)\\SQLEXPRESS", "DRIVER={SQL Server};SERVER=(local)\\SQLEXPRESS;"},
+#else
       {"(local)", ";SERVER=127.0.0.1;PORT=1433;"},
       {"", ";SERVER=127.0.0.1;PORT=1433;"},
       {"shopserver", ";SERVER=shopserver;PORT=1433;"},
       {"10.0.0.5,1500", ";SERVER=10.0.0.5;PORT=1500;"},
       {"(local)\\SQLEXPRESS", ";SERVER=127.0.0.1\\SQLEXPRESS;"},
+#endif
   };
   for (const auto& c : cases) {
     std::string cs = odbc::sqlserver_connection_string(
         {"DATABASE NAME=rorudazez", std::string("SERVER NAME=") + c.server, "USER NAME=sysdba",
          "PASSWORD=415903", "SQLPASSTHRU MODE=SHARED AUTOCOMMIT"});
     EXPECT_NE(cs.find(c.expected_server), std::string::npos) << cs;
+#ifdef _WIN32
+    EXPECT_NE(cs.find(";DATABASE=rorudazez;UID=sysdba;PWD=415903"), std::string::npos) << cs;
+#else
     EXPECT_NE(cs.find(";TDS_Version=7.3;ClientCharset=GBK;DATABASE=rorudazez;UID=sysdba;PWD=415903"), std::string::npos) << cs;
+#endif
     EXPECT_EQ(cs.find("DRIVER="), 0u) << cs;
   }
   EXPECT_EQ(odbc::connection_string_value("a;b}"), "{a;b}}}");
   EXPECT_EQ(odbc::connection_string_value("plain"), "plain");
 }
-
-// A TCP port that takes connections and never answers: a server that hangs.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 4) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      throw std::runtime_error("cannot open a local port");
-    port_ = ntohs(a.sin_port);
-  }
-  ~SilentServer() { close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 DbError connect_error(const std::vector<std::string>& params, odbc::Options o, double& seconds) {
   auto start = std::chrono::steady_clock::now();

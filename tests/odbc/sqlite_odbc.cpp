@@ -3,8 +3,40 @@
 #include <filesystem>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/utf8.h"
+#endif
+
 namespace bm::test {
 
+#ifdef _WIN32
+namespace {
+
+// The file name the driver understands. Under Wine the driver is the host's, which knows the
+// file by its Unix name; on Windows itself the name stays as it is.
+std::string driver_file_name(const std::string& file) {
+  using ToUnix = char* (*)(const wchar_t*);
+  auto to_unix = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
+  if (!to_unix) return file;
+  char* name = to_unix(platform::to_wide(file).c_str());
+  if (!name) return file;
+  std::string out = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return out;
+}
+
+}  // namespace
+
+// The name under which SQLite's ODBC driver registers itself on Windows.
+std::string sqlite_odbc_driver_path() { return "{SQLite3 ODBC Driver}"; }
+
+std::vector<std::string> sqlite_params(const std::string& file) {
+  return {"ODBC CONNECT=DRIVER=" + sqlite_odbc_driver_path() + ";Database=" + driver_file_name(file) +
+          ";SyncPragma=OFF"};
+}
+#else
 std::string sqlite_odbc_driver_path() {
   for (const char* path : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
                            "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib64/libsqlite3odbc.so",
@@ -18,6 +50,7 @@ std::vector<std::string> sqlite_params(const std::string& file) {
   // Test databases need no flush to disk after every commit.
   return {"ODBC CONNECT=DRIVER=" + sqlite_odbc_driver_path() + ";Database=" + file + ";SyncPragma=OFF"};
 }
+#endif
 
 std::unique_ptr<data::Session> sqlite_session(const std::string& file, data::odbc::Options options) {
   return data::odbc::make_driver(std::move(options))->connect(sqlite_params(file));

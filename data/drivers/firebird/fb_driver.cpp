@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/drivers/firebird/fb_api.h"
+#include "data/drivers/firebird/fb_loader.h"
 #include "data/drivers/firebird/fb_session.h"
 #include "data/encoding.h"
 
@@ -10,10 +11,7 @@ namespace bm::data::firebird {
 
 using namespace Firebird;
 
-IMaster* master() {
-  static IMaster* m = fb_get_master_interface();
-  return m;
-}
+IMaster* master() { return load_master(); }
 
 IUtil* util() { return master()->getUtilInterface(); }
 

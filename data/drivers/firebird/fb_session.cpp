@@ -50,8 +50,10 @@ FbSession::FbSession(const std::string& path, const std::string& user, const std
     unsigned char info[32] = {};
     attachment_->getInfo(&st, sizeof items, items, sizeof info, info);
     if (info[0] == isc_info_db_sql_dialect) {
-      int len = isc_vax_integer(reinterpret_cast<const char*>(info + 1), 2);
-      dialect_ = static_cast<unsigned>(isc_vax_integer(reinterpret_cast<const char*>(info + 3), len));
+      // Lengths and numbers in an info buffer are little-endian.
+      unsigned len = info[1] | (info[2] << 8u);
+      dialect_ = 0;
+      for (unsigned i = 0; i < len && i < 4; ++i) dialect_ |= static_cast<unsigned>(info[3 + i]) << (8 * i);
     }
   } catch (const FbException& e) {
     if (dpb) dpb->dispose();

@@ -10,6 +10,7 @@
 #include "data/drivers/standin/sqlite_values.h"
 #include "data/drivers/standin/tsql_types.h"
 #include "data/error.h"
+#include "platform/local_time.h"
 
 namespace bm::data::standin {
 
@@ -199,8 +200,7 @@ void fn_round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 void fn_getdate(sqlite3_context* ctx, int, sqlite3_value**) {
   auto now = std::chrono::system_clock::now();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  std::tm tm = platform::local_time(t);
   int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   Timestamp ts{{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, {tm.tm_hour, tm.tm_min, tm.tm_sec, ms * 10}};
   result_text(ctx, datetime_text(ts));

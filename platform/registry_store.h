@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace bm::app {
+namespace bm::platform {
 
 // A registry operation that failed: the key cannot be opened, a value is missing or unreadable.
 class RegistryError : public std::runtime_error {
@@ -38,7 +38,12 @@ std::unique_ptr<RegistryStore> folder_registry(const std::string& folder);
 // configuration folder. Read when asked, never at program start.
 std::string default_registry_folder();
 
+#ifdef _WIN32
+// The registry of this Windows machine.
+std::unique_ptr<RegistryStore> windows_registry();
+#endif
+
 // The registry of this machine: the real one on Windows, the folder stand-in elsewhere.
 std::unique_ptr<RegistryStore> machine_registry();
 
-}  // namespace bm::app
+}  // namespace bm::platform

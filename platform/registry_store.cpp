@@ -1,4 +1,4 @@
-#include "app/registry_store.h"
+#include "platform/registry_store.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,13 +6,9 @@
 #include <map>
 #include <sstream>
 
-#include "app/rdp_port.h"
+#include "platform/rdp_port.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-namespace bm::app {
+namespace bm::platform {
 
 namespace fs = std::filesystem;
 
@@ -88,57 +84,6 @@ class FolderRegistry : public RegistryStore {
   std::string folder_;
 };
 
-#ifdef _WIN32
-std::wstring wide(const std::string& utf8) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::wstring w(n > 0 ? n - 1 : 0, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, w.data(), n);
-  return w;
-}
-
-std::string system_message(LONG code) {
-  char buf[512] = {0};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
-                 sizeof buf, nullptr);
-  return buf;
-}
-
-class WindowsKey : public RegistryKey {
- public:
-  explicit WindowsKey(HKEY key) : key_(key) {}
-  ~WindowsKey() override { RegCloseKey(key_); }
-
-  bool has_value(const std::string& name) override {
-    return RegQueryValueExW(key_, wide(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-  }
-  int32_t read_integer(const std::string& name) override {
-    DWORD type = 0, value = 0, size = sizeof value;
-    LONG rc = RegQueryValueExW(key_, wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    if (rc != ERROR_SUCCESS) throw RegistryError(system_message(rc));
-    if (type != REG_DWORD) throw RegistryError("Invalid data type for '" + name + "'");
-    return static_cast<int32_t>(value);
-  }
-  void write_integer(const std::string& name, int32_t value) override {
-    DWORD v = static_cast<DWORD>(value);
-    LONG rc = RegSetValueExW(key_, wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
-    if (rc != ERROR_SUCCESS) throw RegistryError(system_message(rc));
-  }
-
- private:
-  HKEY key_;
-};
-
-class WindowsRegistry : public RegistryStore {
- public:
-  std::unique_ptr<RegistryKey> open_key(const std::string& path) override {
-    HKEY key = nullptr;
-    LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(path).c_str(), 0, KEY_READ | KEY_WRITE, &key);
-    if (rc != ERROR_SUCCESS) throw RegistryError(system_message(rc));
-    return std::make_unique<WindowsKey>(key);
-  }
-};
-#endif
-
 }  // namespace
 
 std::unique_ptr<RegistryStore> folder_registry(const std::string& folder) {
@@ -155,10 +100,10 @@ std::string default_registry_folder() {
 
 std::unique_ptr<RegistryStore> machine_registry() {
 #ifdef _WIN32
-  return std::make_unique<WindowsRegistry>();
+  return windows_registry();
 #else
   return folder_registry(default_registry_folder());
 #endif
 }
 
-}  // namespace bm::app
+}  // namespace bm::platform

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace bm::app {
+namespace bm::platform {
 
 class RegistryStore;
 
@@ -27,4 +27,4 @@ std::string read_port(RegistryStore& registry, const char* key);
 // none (the text is not looked at then). Throws RegistryError or std::invalid_argument.
 void write_port(RegistryStore& registry, const char* key, const std::string& typed);
 
-}  // namespace bm::app
+}  // namespace bm::platform

@@ -1,11 +1,11 @@
-#include "app/rdp_port.h"
+#include "platform/rdp_port.h"
 
 #include <limits>
 #include <stdexcept>
 
-#include "app/registry_store.h"
+#include "platform/registry_store.h"
 
-namespace bm::app {
+namespace bm::platform {
 
 int32_t to_whole_number(const std::string& text) {
   auto invalid = [&] { return std::invalid_argument("'" + text + "' is not a valid integer value"); };
@@ -41,4 +41,4 @@ void write_port(RegistryStore& registry, const char* key, const std::string& typ
   k->write_integer(kPortValue, k->has_value(kPortValue) ? to_port_number(typed) : kDefaultRdpPort);
 }
 
-}  // namespace bm::app
+}  // namespace bm::platform

@@ -1,0 +1,73 @@
+// The registry of a Windows machine below HKEY_LOCAL_MACHINE.
+#include <windows.h>
+
+#include "platform/registry_store.h"
+#include "platform/utf8.h"
+
+namespace bm::platform {
+
+namespace {
+
+const std::string kRoot = "HKEY_LOCAL_MACHINE\\";
+
+std::string system_message(LONG code) {
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string out = text ? from_wide(text) : "error " + std::to_string(code);
+  LocalFree(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+class WindowsKey : public RegistryKey {
+ public:
+  WindowsKey(HKEY key, std::string name) : key_(key), name_(std::move(name)) {}
+  ~WindowsKey() override { RegCloseKey(key_); }
+
+  bool has_value(const std::string& name) override {
+    return RegQueryValueExW(key_, to_wide(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  }
+
+  int32_t read_integer(const std::string& name) override {
+    DWORD type = 0, value = 0, size = sizeof value;
+    LONG rc = RegQueryValueExW(key_, to_wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    if (rc == ERROR_FILE_NOT_FOUND)
+      throw RegistryError("The value " + name + " does not exist in " + name_);
+    if ((rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) && (type != REG_DWORD || size != sizeof value))
+      throw RegistryError("The value " + name + " in " + name_ + " is not a 32-bit integer");
+    if (rc != ERROR_SUCCESS)
+      throw RegistryError("Cannot read the value " + name + " in " + name_ + ": " + system_message(rc));
+    return static_cast<int32_t>(value);
+  }
+
+  void write_integer(const std::string& name, int32_t value) override {
+    DWORD v = static_cast<DWORD>(value);
+    LONG rc = RegSetValueExW(key_, to_wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    if (rc != ERROR_SUCCESS) throw RegistryError("Cannot write the key " + name_ + ": " + system_message(rc));
+  }
+
+ private:
+  HKEY key_;
+  std::string name_;
+};
+
+class WindowsRegistry : public RegistryStore {
+ public:
+  // RegOpenKeyExW opens an existing key only; the 64-bit view is the one the service reads,
+  // also for a 32-bit build of this program.
+  std::unique_ptr<RegistryKey> open_key(const std::string& path) override {
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, to_wide(path).c_str(), 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY, &key);
+    if (rc != ERROR_SUCCESS)
+      throw RegistryError("Cannot open the registry key " + kRoot + path + ": " + system_message(rc));
+    return std::make_unique<WindowsKey>(key, kRoot + path);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<RegistryStore> windows_registry() { return std::make_unique<WindowsRegistry>(); }
+
+}  // namespace bm::platform
