@@ -10,25 +10,34 @@ const char* const kSource = "btQry_Temp_S";
 const char* const kTarget = "btQry_Temp_D";
 const char* const kTriggers = "btQryQC";
 
-// Step 1, first half: a book key, "TH" numbers and a type for the returns, return quantities
-// made negative.
-const std::vector<std::string> kPrepareSource = {
-    "ALTER TABLE spzlk ADD bookid INT IDENTITY(1,1) NOT NULL",
-    "ALTER TABLE th_to_title ADD order_no varchar(50)",
-    "ALTER TABLE th_to_title ADD ctype varchar(10)",
-    "ALTER TABLE th_to_content ADD order_no varchar(50)",
-    "ALTER TABLE th_from_title ADD order_no varchar(50)",
-    "ALTER TABLE th_from_title ADD ctype varchar(10)",
-    "ALTER TABLE th_from_content ADD order_no varchar(50)",
-    "update th_to_title set order_no='TH'+dh",
-    "update th_to_content set order_no='TH'+dh",
-    "update th_from_title set order_no='TH'+dh",
-    "update th_from_content set order_no='TH'+dh",
-    "update th_to_title set ctype='R'",
-    "update th_to_content set sp_qty=sp_qty*-1 where sp_qty>0",
-    "update th_from_title set ctype='R'",
-    "update th_from_content set sp_qty=sp_qty*-1 where sp_qty>0",
-};
+const char* const kAddBookKey = "ALTER TABLE spzlk ADD bookid INT IDENTITY(1,1) NOT NULL";
+
+}  // namespace
+
+// "TH" numbers and a type for the returns, return quantities made negative.
+const std::vector<std::string>& return_document_preparation() {
+  static const std::vector<std::string> list = {
+      "ALTER TABLE th_to_title ADD order_no varchar(50)",
+      "ALTER TABLE th_to_title ADD ctype varchar(10)",
+      "ALTER TABLE th_to_content ADD order_no varchar(50)",
+      "ALTER TABLE th_from_title ADD order_no varchar(50)",
+      "ALTER TABLE th_from_title ADD ctype varchar(10)",
+      "ALTER TABLE th_from_content ADD order_no varchar(50)",
+      "update th_to_title set order_no='TH'+dh",
+      "update th_to_content set order_no='TH'+dh",
+      "update th_from_title set order_no='TH'+dh",
+      "update th_from_content set order_no='TH'+dh",
+      "update th_to_title set ctype='R'",
+      "update th_to_content set sp_qty=sp_qty*-1 where sp_qty>0",
+      "update th_from_title set ctype='R'",
+      "update th_from_content set sp_qty=sp_qty*-1 where sp_qty>0",
+  };
+  return list;
+}
+
+const char* const kCutIsbnTo13 = "UPDATE bas_bookinfo SET isbn=left(isbn,13)  where len(isbn)>13";
+
+namespace {
 
 // The views the copy jobs read, in the order step 1 creates them. The book view keeps a book
 // whose publisher or class code has no entry (outer joins): with inner joins such a book would
@@ -228,7 +237,9 @@ std::vector<BoxJobs> execute_order() {
 }
 
 std::vector<Action> step_start() {
-  std::vector<Action> a = statements(Helper::ExecShow, kSource, kPrepareSource);
+  // Step 1, first half: a book key, then the returns.
+  std::vector<Action> a = {exec_show(kSource, kAddBookKey)};
+  for (auto& s : statements(Helper::ExecShow, kSource, return_document_preparation())) a.push_back(s);
   for (const auto& v : kViews) a.push_back(guarded_command(v.name));
   a.push_back(message("源数据库初始化完成！"));
   for (auto& s : statements(Helper::ExecShow, kTarget, kClearTarget)) a.push_back(s);
@@ -258,7 +269,7 @@ void add_qc_data(ConverterDefinition& d) {
   d.steps["btnEnd"] = step_end();
   d.steps["btnTR_Open"] = {exec_quiet(kTriggers, "exec en_tr")};
   d.steps["btnOP"] = {};  // step 6 has nothing to do for QC
-  d.steps["btnISBN13"] = {exec_show(kTarget, "UPDATE bas_bookinfo SET isbn=left(isbn,13)  where len(isbn)>13")};
+  d.steps["btnISBN13"] = {exec_show(kTarget, kCutIsbnTo13)};
   d.custom[kKeepReturns] = keep_qc_return_types;
 }
 

@@ -7,4 +7,11 @@ namespace bm::converters {
 
 void add_qc_data(ConverterDefinition& d);
 
+// Shared with the Ruichen importer, whose database has QC's layout:
+// the preparation of the return documents (th_to_*, th_from_*), run on the source after the book
+// key: "TH" numbers in `order_no`, 'R' in the headers' `ctype`, return quantities negative;
+const std::vector<std::string>& return_document_preparation();
+// and the ISBN button's statement: every ISBN longer than 13 characters cut to its first 13.
+extern const char* const kCutIsbnTo13;
+
 }  // namespace bm::converters

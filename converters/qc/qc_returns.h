@@ -1,5 +1,6 @@
 // QC's return documents arrive without amounts, so the sign rule of the value fixing types them
 // as receipts and sales ('L', or 'T' for the walk-in customer). A return must stay a return.
+// The Ruichen database has QC's layout, and its importer uses the same repair.
 #pragma once
 #include "converters/converter_dm.h"
 

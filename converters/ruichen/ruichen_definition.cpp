@@ -1,4 +1,5 @@
 #include "converters/registry.h"
+#include "converters/ruichen/ruichen_data.h"
 #include "converters/window_common.h"
 
 namespace bm::converters {
@@ -46,6 +47,7 @@ const ConverterDefinition& ruichen_definition() {
   static const ConverterDefinition def = [] {
     ConverterDefinition d;
     fill_window(d);
+    add_ruichen_data(d);
     return d;
   }();
   return def;
