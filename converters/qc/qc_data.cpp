@@ -37,6 +37,13 @@ const std::vector<std::string>& return_document_preparation() {
 
 const char* const kCutIsbnTo13 = "UPDATE bas_bookinfo SET isbn=left(isbn,13)  where len(isbn)>13";
 
+// The line views join their lines to the books and to the headers with inner joins: a line whose
+// book code or header is not found is not read.
+reconcile::SourceFeed line_view_feed(const std::string& lines, const std::string& header, const std::string& view) {
+  return {{lines}, {"spzlk", header},
+          "视图 " + view + " 内连接 spzlk 和 " + header + "：商品编码或单据头找不到的明细不读取"};
+}
+
 namespace {
 
 // The views the copy jobs read, in the order step 1 creates them. The book view keeps a book
@@ -156,13 +163,6 @@ const std::vector<std::string> kReturnLineMappings = {
     "number=sp_qty",     "discount=sp_zk",  "lib_no=zk_label",      "order_dated=work_date",
 };
 
-// The line views join their lines to the books and to the headers with inner joins: a line whose
-// book code or header is not found is not read.
-reconcile::SourceFeed line_view(const std::string& lines, const std::string& header, const std::string& view) {
-  return {{lines}, {"spzlk", header},
-          "视图 " + view + " 内连接 spzlk 和 " + header + "：商品编码或单据头找不到的明细不读取"};
-}
-
 std::vector<JobDef> jobs() {
   return {
       {1, "select * from view_bookinfo order by sp_code", "BAS_BOOKINFO",
@@ -212,13 +212,13 @@ std::vector<JobDef> jobs() {
         "ctype=ctype", "operator=work_peo"},
        {}, {}, {{"th_from_title"}}},
       {5, "select * from view_loaddetail order by dh", "PUR_LOADDETAIL", kLineMappings, {}, {},
-       line_view("sh_content", "sh_balance", "view_loaddetail")},
+       line_view_feed("sh_content", "sh_balance", "view_loaddetail")},
       {38, "select * from  view_loaddetail_th order by dh", "PUR_LOADDETAIL", kReturnLineMappings, {}, {},
-       line_view("th_to_content", "th_to_title", "view_loaddetail_th")},
+       line_view_feed("th_to_content", "th_to_title", "view_loaddetail_th")},
       {9, "select * from view_selldetail order by dh", "SAL_SELLDETAIL", kLineMappings, {}, {},
-       line_view("sale_content", "sale_title", "view_selldetail")},
+       line_view_feed("sale_content", "sale_title", "view_selldetail")},
       {39, "select * from view_selldetail_th order by dh", "SAL_SELLDETAIL", kReturnLineMappings, {}, {},
-       line_view("th_from_content", "th_from_title", "view_selldetail_th")},
+       line_view_feed("th_from_content", "th_from_title", "view_selldetail_th")},
   };
 }
 

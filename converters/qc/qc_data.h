@@ -13,5 +13,7 @@ void add_qc_data(ConverterDefinition& d);
 const std::vector<std::string>& return_document_preparation();
 // and the ISBN button's statement: every ISBN longer than 13 characters cut to its first 13.
 extern const char* const kCutIsbnTo13;
+// What a line view reads: the lines, joined to the books and the headers with inner joins.
+reconcile::SourceFeed line_view_feed(const std::string& lines, const std::string& header, const std::string& view);
 
 }  // namespace bm::converters
