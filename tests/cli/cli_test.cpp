@@ -183,3 +183,48 @@ TEST(Cli, ConvertsABigCustomerShopToTheStandardEditionUnattended) {
 }
 
 }  // namespace
+
+#include "data/connection.h"
+#include "data/query.h"
+#include "tests/fixtures/ruichen/ruichen_db.h"
+
+namespace {
+
+std::vector<std::string> rows(bm::data::Connection& c, const std::string& sql) {
+  bm::data::Query q("check", c);
+  q.set_sql(sql);
+  q.open();
+  std::vector<std::string> out;
+  for (; !q.eof(); q.next()) {
+    std::string line;
+    for (size_t i = 0; i < q.fields().size(); ++i) line += (i ? "|" : "") + q.field_text(q.fields()[i].name);
+    out.push_back(line);
+  }
+  return out;
+}
+
+// A whole Ruichen import, unattended: every job runs, the returns included, and the target holds
+// the retail sales and the stores as the window leaves them.
+TEST(Cli, ImportsARuichenShopUnattended) {
+  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
+  bm::data::install_default_drivers();
+  bm::test::TempDir dir;
+  std::string server = dir.file("sqlserver");
+  bm::fixtures::use_test_sqlserver(server);
+  bm::fixtures::create_ruichen_database("rc");
+  bm::fixtures::create_bigcustomer_database("qimbookep");
+  expect_clean_import(cli("convert --converter RC --sqlserver-standin " + server + " --reject-dir " + dir.file("r")),
+                      {"[提示] 源数据库ok", "[提示] 目标数据库ok", "[提示] 源数据库初始化完成！", "[提示] 目标库初始化完成！",
+                       "[提示] 进货退货主表资料ok", "[提示] 销售销退明细表资料ok", "[提示] 更新值操作完成！"});
+
+  bm::data::Connection target("t", bm::data::DriverKind::MSSQL, bm::data::profiles::full_server_list("qimbookep"));
+  EXPECT_EQ(rows(target, "select order_no, client_id, ctype, store_no from sal_sellmaster order by order_no"),
+            (std::vector<std::string>{"THT001|K01|R|N1", "THT002|1|T|N1", "XS001|K01|L|N1", "XS002|1|T|N1",
+                                      "XS003|1|T|N1"}));
+  EXPECT_EQ(rows(target, "select order_no, number from pur_loaddetail where order_no like 'TH%' order by order_no, seq_no"),
+            (std::vector<std::string>{"THT001|-2", "THT001|-1", "THT002|-1"}));
+  EXPECT_EQ(rows(target, "select book_id, store_no, discount from inv_libup order by book_id"),
+            (std::vector<std::string>{"1|N1|0.6500", "2|N1|0.7500", "3|0002|0.3300", "4|N1|"}));
+}
+
+}  // namespace
