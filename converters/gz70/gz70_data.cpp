@@ -131,6 +131,19 @@ const std::vector<std::string> kFixValues = {
     "UPDATE pur_loaddetail SET fint4=seq_no",
 };
 
+}  // namespace
+
+std::vector<std::string> gz_member_mappings(const std::string& allowuse_line) {
+  std::vector<std::string> lines = {
+      "member_id=BuyerId", "cardnumber=CardNumber", "name=Name", "sex=Sex", "tel=Tel", "callnumber=CallNumber",
+      "email=Email", "money1=BuyBookMoney", "memberkind=MemberKind", "memberkeepmoney=MemberKeepMoney",
+      "buybookmoney=BuyBookMoney", "build_time=ChangeTime"};
+  lines.push_back(allowuse_line);
+  return lines;
+}
+
+namespace {
+
 std::vector<JobDef> jobs() {
   return {
       {1, "select * from bookinfo order by bookid", "BAS_BOOKINFO",
@@ -150,11 +163,7 @@ std::vector<JobDef> jobs() {
         "STS=sellerkeepmoney", "STS_TIME=changetime", "STORE_NO=show", "TRANS_FLAG=sellerkeepmoney",
         "TRANS_TIME=changetime", "ALLOWUSE=allowuse", "STORE_NO1=store_no"},
        {}, {}, {{"seller"}}},
-      {28, "select * from Member", "BAS_MEMBER",
-       {"member_id=BuyerId", "cardnumber=CardNumber", "name=Name", "sex=Sex", "tel=Tel", "callnumber=CallNumber",
-        "email=Email", "money1=BuyBookMoney", "memberkind=MemberKind", "memberkeepmoney=MemberKeepMoney",
-        "buybookmoney=BuyBookMoney", "build_time=ChangeTime", "allowuse=allowuse"},
-       {}, {}, {{"Member"}}},
+      {28, "select * from Member", "BAS_MEMBER", gz_member_mappings("allowuse=allowuse"), {}, {}, {{"Member"}}},
       {12, "select * from bookinfo order by bookid", "INV_LIBUP",
        {"book_id=bookid", "lib_no=packge", "lib=totalstorage", "store_no=store_no", "discount=lastindiscount"},
        {}, {}, {{"bookinfo"}}},

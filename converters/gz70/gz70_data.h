@@ -8,4 +8,8 @@ namespace bm::converters {
 
 void add_gz70_data(ConverterDefinition& d);
 
+// The member lines of both GZ importers, member_id to build_time, then the importer's own line
+// for allowuse.
+std::vector<std::string> gz_member_mappings(const std::string& allowuse_line);
+
 }  // namespace bm::converters

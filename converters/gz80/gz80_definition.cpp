@@ -1,3 +1,4 @@
+#include "converters/gz80/gz80_data.h"
 #include "converters/registry.h"
 #include "converters/window_common.h"
 
@@ -74,6 +75,7 @@ const ConverterDefinition& gz80_definition() {
   static const ConverterDefinition def = [] {
     ConverterDefinition d;
     fill_window(d);
+    add_gz80_data(d);
     return d;
   }();
   return def;

@@ -1,5 +1,6 @@
 #include "converters/registry.h"
 #include "converters/window_common.h"
+#include "converters/yh/yh_data.h"
 
 namespace bm::converters {
 
@@ -76,6 +77,7 @@ const ConverterDefinition& yh_definition() {
   static const ConverterDefinition def = [] {
     ConverterDefinition d;
     fill_window(d);
+    add_yh_data(d);
     return d;
   }();
   return def;
