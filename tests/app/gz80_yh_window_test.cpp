@@ -12,10 +12,10 @@
 #include "app/program.h"
 #include "app/qt_text.h"
 #include "data/drivers/install.h"
-#include "data/query.h"
 #include "tests/fixtures/bigcustomer_db.h"
 #include "tests/fixtures/gz80/gz80_db.h"
 #include "tests/fixtures/yh/yh_db.h"
+#include "tests/support/query_rows.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_dir.h"
 
@@ -50,19 +50,6 @@ class ImporterWindow : public ::testing::Test {
     }
   }
 
-  static Rows rows(data::Connection& c, const std::string& sql) {
-    data::Query q("check", c);
-    q.set_sql(sql);
-    q.open();
-    Rows out;
-    for (; !q.eof(); q.next()) {
-      std::string line;
-      for (size_t i = 0; i < q.fields().size(); ++i) line += (i ? "|" : "") + q.field_text(q.fields()[i].name);
-      out.push_back(line);
-    }
-    return out;
-  }
-
   test::TempDir dir;
   test::RecordingPort port;
   Program program{&port};
@@ -80,19 +67,21 @@ TEST_F(ImporterWindow, Gz80ImportsFromItsModalWindow) {
   EXPECT_EQ(shown["btnS"], Rows{"源数据库ok"});
   EXPECT_EQ(shown["btnD"], Rows{"目标数据库ok"});
   EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
-  EXPECT_EQ(shown["btnTOqim"], (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok",
-                                     "进货主表资料ok", "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok",
-                                     "统计分类表资料ok"}));
+  EXPECT_EQ(shown["btnTOqim"],
+            (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok", "进货主表资料ok",
+                  "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok", "统计分类表资料ok"}));
   EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});
   EXPECT_EQ(shown["btnTR"], Rows{"还原操作成功！"});
   EXPECT_EQ(shown["btnOP"].back(), "操作完成！");
   data::Connection& target = program.DataGZ80->target;
-  EXPECT_EQ(rows(target, "select book_id, book_name, in_price, allowuse, store_no, usemem_jifen from bas_bookinfo "
-                         "order by book_id"),
+  EXPECT_EQ(test::query_rows(target,
+                             "select book_id, book_name, in_price, allowuse, store_no, usemem_jifen from bas_bookinfo "
+                             "order by book_id"),
             (Rows{"1|红楼梦|0.6500|1|N1|1", "2|算法导论|0.6500|1|N1|1", "3|地方志|0.6500|1|N1|1"}));
-  EXPECT_EQ(rows(target, "select client_no, store_no, allowuse from bas_provide order by client_no"),
+  EXPECT_EQ(test::query_rows(target, "select client_no, store_no, allowuse from bas_provide order by client_no"),
             (Rows{"1|1|1", "2|0|1"}));
-  EXPECT_EQ(rows(target, "select order_no, ctype from sal_sellmaster order by order_no"), (Rows{"2001|L", "2002|R"}));
+  EXPECT_EQ(test::query_rows(target, "select order_no, ctype from sal_sellmaster order by order_no"),
+            (Rows{"2001|L", "2002|R"}));
 }
 
 TEST_F(ImporterWindow, YhImportsFromItsWindowWithTheClassificationBox) {
@@ -106,16 +95,18 @@ TEST_F(ImporterWindow, YhImportsFromItsWindowWithTheClassificationBox) {
        "btnTEST"},
       "btnStart", [] { fixtures::create_yh_line_views("yh"); });
   EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
-  EXPECT_EQ(shown["btnTOqim"], (Rows{"图书资料ok", "统计分类ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok",
-                                     "进货主表资料ok", "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok"}));
+  EXPECT_EQ(shown["btnTOqim"],
+            (Rows{"图书资料ok", "统计分类ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok",
+                  "进货主表资料ok", "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok"}));
   EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});
   EXPECT_EQ(shown["btnOP"], Rows{"操作完成！"});
   EXPECT_EQ(shown["btnTEST"], Rows{"进行测试！"});
   data::Connection& target = program.DataYH->target;
-  EXPECT_EQ(rows(target, "select book_id, book_name, sell_discount from bas_bookinfo order by book_id"),
+  EXPECT_EQ(test::query_rows(target, "select book_id, book_name, sell_discount from bas_bookinfo order by book_id"),
             (Rows{"1|红楼梦|0.8600", "2|算法导论|0.8000", "3|无名出版物|", "4|围城|1.0000"}));
-  EXPECT_EQ(rows(target, "select book_id, lib from inv_libup order by book_id"), (Rows{"1|10", "2|4", "3|1"}));
-  EXPECT_EQ(rows(target, "select name, key_id, key_word from pub_dict order by key_id"),
+  EXPECT_EQ(test::query_rows(target, "select book_id, lib from inv_libup order by book_id"),
+            (Rows{"1|10", "2|4", "3|1"}));
+  EXPECT_EQ(test::query_rows(target, "select name, key_id, key_word from pub_dict order by key_id"),
             (Rows{"BUSI_CLASS|01|文学", "BUSI_CLASS|02|计算机"}));
 }
 

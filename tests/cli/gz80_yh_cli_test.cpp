@@ -8,10 +8,10 @@
 
 #include "data/connection.h"
 #include "data/drivers/install.h"
-#include "data/query.h"
 #include "tests/fixtures/bigcustomer_db.h"
 #include "tests/fixtures/gz80/gz80_db.h"
 #include "tests/fixtures/yh/yh_db.h"
+#include "tests/support/query_rows.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -26,16 +26,7 @@ using Rows = std::vector<std::string>;
 
 Rows target_rows(const std::string& sql) {
   bm::data::Connection c("check", bm::data::DriverKind::MSSQL, bm::data::profiles::full_server_list("qimbookep"));
-  bm::data::Query q("check", c);
-  q.set_sql(sql);
-  q.open();
-  Rows out;
-  for (; !q.eof(); q.next()) {
-    std::string line;
-    for (size_t i = 0; i < q.fields().size(); ++i) line += (i ? "|" : "") + q.field_text(q.fields()[i].name);
-    out.push_back(line);
-  }
-  return out;
+  return bm::test::query_rows(c, sql);
 }
 
 void expect_lines(const CliRun& run, const std::vector<std::string>& lines) {
@@ -53,8 +44,8 @@ TEST(CliImport, Gz80ShopUnattended) {
   bm::fixtures::create_gz80_database("book80");
   bm::fixtures::create_bigcustomer_database("qimbookep", false, false);
   expect_lines(cli("convert --converter GZ80 --sqlserver-standin " + server + " --reject-dir " + dir.file("r")),
-               {"[提示] 源数据库初始化完成！", "[提示] 目标库初始化完成！", "[提示] 图书资料ok", "[提示] 统计分类表资料ok",
-                "[提示] 更新值操作完成！", "[提示] 还原操作成功！", "[提示] 操作完成！"});
+               {"[提示] 源数据库初始化完成！", "[提示] 目标库初始化完成！", "[提示] 图书资料ok",
+                "[提示] 统计分类表资料ok", "[提示] 更新值操作完成！", "[提示] 还原操作成功！", "[提示] 操作完成！"});
   EXPECT_EQ(target_rows("select book_id, in_price, ismainbook, usemem_discount from bas_bookinfo order by book_id"),
             (Rows{"1|0.6500|0|1", "2|0.6500|0|1", "3|0.6500|0|1"}));
   EXPECT_EQ(target_rows("select client_no, store_no, allowuse, trans_flag from bas_client order by client_no"),

@@ -10,19 +10,6 @@
 
 namespace bm::test {
 
-Rows query_rows(data::Connection& c, const std::string& sql) {
-  data::Query q("check", c);
-  q.set_sql(sql);
-  q.open();
-  Rows out;
-  for (; !q.eof(); q.next()) {
-    std::string line;
-    for (size_t i = 0; i < q.fields().size(); ++i) line += (i ? "|" : "") + q.field_text(q.fields()[i].name);
-    out.push_back(line);
-  }
-  return out;
-}
-
 std::vector<std::string> table_columns(data::Connection& c, const std::string& table) {
   data::Query q("check", c);
   q.set_sql("select * from " + table + " where 1=0");

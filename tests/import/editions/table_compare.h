@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "data/connection.h"
+#include "tests/support/query_rows.h"
 
 namespace bm::test {
 
 using Rows = std::vector<std::string>;
-
-// Every row of a query, its fields joined with '|' (NULL as empty text), in the query's order.
-Rows query_rows(data::Connection& c, const std::string& sql);
 
 // The column names of a table as `select *` returns them.
 std::vector<std::string> table_columns(data::Connection& c, const std::string& table);

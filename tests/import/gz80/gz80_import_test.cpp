@@ -11,9 +11,9 @@
 #include "converters/converter_dm.h"
 #include "converters/registry.h"
 #include "data/drivers/install.h"
-#include "data/query.h"
 #include "tests/fixtures/bigcustomer_db.h"
 #include "tests/fixtures/gz80/gz80_db.h"
+#include "tests/support/query_rows.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,21 +60,8 @@ class Gz80Import : public ::testing::Test {
     }
   }
 
-  // Every row of a query, its fields joined with '|' (NULL as empty text).
-  static Rows rows(data::Connection& c, const std::string& sql) {
-    data::Query q("check", c);
-    q.set_sql(sql);
-    q.open();
-    Rows out;
-    for (; !q.eof(); q.next()) {
-      std::string line;
-      for (size_t i = 0; i < q.fields().size(); ++i) line += (i ? "|" : "") + q.field_text(q.fields()[i].name);
-      out.push_back(line);
-    }
-    return out;
-  }
-  Rows target(const std::string& sql) { return rows(dm->target, sql); }
-  Rows source(const std::string& sql) { return rows(dm->source, sql); }
+  Rows target(const std::string& sql) { return test::query_rows(dm->target, sql); }
+  Rows source(const std::string& sql) { return test::query_rows(dm->source, sql); }
 
   test::TempDir dir;
   test::RecordingPort port;
