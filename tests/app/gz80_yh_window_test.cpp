@@ -11,6 +11,7 @@
 #include "app/converter_window.h"
 #include "app/program.h"
 #include "app/qt_text.h"
+#include "converters/button_names.h"
 #include "data/drivers/install.h"
 #include "tests/fixtures/bigcustomer_db.h"
 #include "tests/fixtures/gz80/gz80_db.h"
@@ -21,6 +22,8 @@
 
 namespace bm::app {
 namespace {
+
+namespace names = converters::names;
 
 using Rows = std::vector<std::string>;
 
@@ -37,7 +40,7 @@ class ImporterWindow : public ::testing::Test {
   // press in `shown`. `between` runs after the named button (the technician's work by hand).
   void run(ConverterWindow& w, const std::string& source, const std::vector<std::string>& buttons,
            const std::string& after = {}, const std::function<void()>& between = {}) {
-    w.findChild<QLineEdit*>("EdtDataS")->setText(qs(source));
+    w.findChild<QLineEdit*>(names::kSourceField)->setText(qs(source));
     for (auto* box : w.findChildren<QCheckBox*>())
       if (box->isEnabled()) box->setChecked(true);
     for (const auto& b : buttons) {
@@ -63,11 +66,13 @@ TEST_F(ImporterWindow, Gz80ImportsFromItsModalWindow) {
   ConverterWindow* w = program.open_converter_window("TGZ8TOqimstd");
   EXPECT_EQ(modal, Rows{"TGZ8TOqimstd"});
   EXPECT_FALSE(w->findChild<QCheckBox*>("cbxarp_pay")->isEnabled());
-  run(*w, "book80", {"btnS", "btnD", "btnStart", "btnGZ", "btnBatchMove", "btnTOqim", "btnEnd", "btnTR", "btnOP"});
-  EXPECT_EQ(shown["btnS"], Rows{"源数据库ok"});
-  EXPECT_EQ(shown["btnD"], Rows{"目标数据库ok"});
+  run(*w, "book80",
+      {names::kConnectSource, names::kConnectTarget, "btnStart", "btnGZ", "btnBatchMove", names::kExecute, "btnEnd",
+       "btnTR", "btnOP"});
+  EXPECT_EQ(shown[names::kConnectSource], Rows{"源数据库ok"});
+  EXPECT_EQ(shown[names::kConnectTarget], Rows{"目标数据库ok"});
   EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
-  EXPECT_EQ(shown["btnTOqim"],
+  EXPECT_EQ(shown[names::kExecute],
             (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok", "进货主表资料ok",
                   "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok", "统计分类表资料ok"}));
   EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});
@@ -91,11 +96,11 @@ TEST_F(ImporterWindow, YhImportsFromItsWindowWithTheClassificationBox) {
   EXPECT_TRUE(modal.empty());
   EXPECT_TRUE(w->findChild<QCheckBox*>("cbxbusi_class")->isEnabled());
   run(*w, "yh",
-      {"btnS", "btnD", "btnStart", "btnTR_Close", "btnBatchMove", "btnTOqim", "btnEnd", "btnTR_Open", "btnOP",
-       "btnTEST"},
+      {names::kConnectSource, names::kConnectTarget, "btnStart", "btnTR_Close", "btnBatchMove", names::kExecute,
+       "btnEnd", "btnTR_Open", "btnOP", "btnTEST"},
       "btnStart", [] { fixtures::create_yh_line_views("yh"); });
   EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
-  EXPECT_EQ(shown["btnTOqim"],
+  EXPECT_EQ(shown[names::kExecute],
             (Rows{"图书资料ok", "统计分类ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok",
                   "进货主表资料ok", "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok"}));
   EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});

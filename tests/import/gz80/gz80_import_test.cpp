@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/registry.h"
 #include "data/drivers/install.h"
@@ -46,15 +47,14 @@ class Gz80Import : public ::testing::Test {
   // ended with an error.
   bool press(const std::string& button) {
     port.clear();
-    if (button == "btnTOqim") return data::run_step(port, [&] { dm->execute(gz80_definition().window.enabled_boxes); });
-    return data::run_step(port, [&] { dm->run_step(button); });
+    return data::run_step(port, [&] { dm->press(button, {.ticked = gz80_definition().window.enabled_boxes}); });
   }
 
   // The normal run in caption order; the boxes of each press in `shown`.
   void import_all() {
     ASSERT_TRUE(dm->connect_source("book80"));
     ASSERT_TRUE(dm->connect_target(gz80_definition().window.target_default));
-    for (const char* b : {"btnStart", "btnGZ", "btnBatchMove", "btnTOqim", "btnEnd", "btnTR", "btnOP", "btnTEST"}) {
+    for (const char* b : {"btnStart", "btnGZ", "btnBatchMove", names::kExecute, "btnEnd", "btnTR", "btnOP", "btnTEST"}) {
       EXPECT_TRUE(press(b)) << b << ": " << ::testing::PrintToString(port.texts());
       shown[b] = port.texts();
     }
@@ -74,7 +74,7 @@ TEST_F(Gz80Import, EveryStepShowsItsMessagesAndStepSixUndoesThePreparation) {
   EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
   EXPECT_EQ(shown["btnGZ"], Rows{});
   EXPECT_EQ(shown["btnBatchMove"], Rows{"勾选选项表导入数据！"});
-  EXPECT_EQ(shown["btnTOqim"], (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok",
+  EXPECT_EQ(shown[names::kExecute], (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok",
                                      "进货主表资料ok", "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok",
                                      "统计分类表资料ok"}));
   EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/registry.h"
 #include "data/drivers/install.h"
@@ -44,8 +45,7 @@ class YhImport : public ::testing::Test {
   // ended with an error.
   bool press(const std::string& button) {
     port.clear();
-    if (button == "btnTOqim") return data::run_step(port, [&] { dm->execute(yh_definition().window.enabled_boxes); });
-    return data::run_step(port, [&] { dm->run_step(button); });
+    return data::run_step(port, [&] { dm->press(button, {.ticked = yh_definition().window.enabled_boxes}); });
   }
 
   // The normal run in caption order, the technician making the line views after step 1; the
@@ -53,7 +53,7 @@ class YhImport : public ::testing::Test {
   void import_all() {
     ASSERT_TRUE(dm->connect_source("yh"));
     ASSERT_TRUE(dm->connect_target(yh_definition().window.target_default));
-    for (const char* b : {"btnStart", "btnTR_Close", "btnBatchMove", "btnTOqim", "btnEnd", "btnTR_Open", "btnOP",
+    for (const char* b : {"btnStart", "btnTR_Close", "btnBatchMove", names::kExecute, "btnEnd", "btnTR_Open", "btnOP",
                           "btnTEST"}) {
       if (std::string(b) == "btnBatchMove") fixtures::create_yh_line_views("yh");
       EXPECT_TRUE(press(b)) << b << ": " << ::testing::PrintToString(port.texts());
@@ -75,7 +75,7 @@ TEST_F(YhImport, EveryStepShowsItsMessages) {
   EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
   EXPECT_EQ(shown["btnTR_Close"], Rows{});
   EXPECT_EQ(shown["btnBatchMove"], Rows{"勾选选项表导入数据！"});
-  EXPECT_EQ(shown["btnTOqim"], (Rows{"图书资料ok", "统计分类ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok",
+  EXPECT_EQ(shown[names::kExecute], (Rows{"图书资料ok", "统计分类ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok",
                                      "进货主表资料ok", "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok"}));
   EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});
   EXPECT_EQ(shown["btnTR_Open"], Rows{});
