@@ -88,6 +88,21 @@ const std::vector<std::string> kFixValues = {
     "UPDATE bas_bookinfo SET USEMEM_JIFEN=1",
 };
 
+// The stock view sums each book's stock rows: its rows are books, not rows of one table.
+const reconcile::SourceFeed kStockFeed = {
+    {},
+    {"db_stocks_amount", "db_product", "db_product_discount", "db_publishs", "dz_kaiben", "dz_package",
+     "dz_zhuangzhen"},
+    "视图 VIEW_bookinfo 按图书合计 db_stocks_amount：没有库存行的图书不读取"};
+
+// The technician's line views join their lines to the books and to the headers with inner joins:
+// a line whose book or header is not found is not read.
+reconcile::SourceFeed line_view(const std::string& lines, const std::string& header, const std::string& view) {
+  return {{lines},
+          {"db_product", header},
+          "视图 " + view + " 内连接 db_product 和 " + header + "：图书或单据头找不到的明细不读取"};
+}
+
 std::vector<JobDef> jobs() {
   return {
       {1, "select * from vwbas_bookinfo order by book_id", "BAS_BOOKINFO",
@@ -95,40 +110,44 @@ std::vector<JobDef> jobs() {
         "publish_date=h_publish_date", "author=h_writer", "client_id=h_factory", "allowuse=h_exist",
         "sell_discount=h_output_discount_ls", "sell_price=h_output_discount_ls", "busi_class=type_name",
         "isbn_class=isbn_class"},
-       {}, {}},
+       {}, {},
+       {{"db_product"},
+        {"db_product_discount", "db_publishs", "dz_kaiben", "dz_package", "dz_zhuangzhen", "dz_type"}}},
       // Each category becomes a dictionary entry named by the category's busi_class.
-      {40, "select * from dz_type", "PUB_DICT", {"name=busi_class", "key_id=h_type", "key_word=type_name"}, {}, {}},
+      {40, "select * from dz_type", "PUB_DICT", {"name=busi_class", "key_id=h_type", "key_word=type_name"}, {}, {},
+       {{"dz_type"}}},
       {2, "select * from db_man", "BAS_CLIENT",
        {"client_no=man_id", "name=department", "phone=tel", "fax=fax", "address=address_home",
         "build_date=create_date", "store_no=age", "allowuse=age"},
-       {}, {}},
+       {}, {}, {{"db_man"}}},
       {3, "select * from db_factory", "BAS_PROVIDE",
        {"client_no=f_id", "name=f_department", "phone=f_tel", "fax=f_fax", "address=f_address",
         "contact=f_contact_man", "email=f_mail", "build_date=f_create", "store_no=station_id", "allowuse=f_level"},
-       {}, {}},
+       {}, {}, {{"db_factory"}}},
       {28, "select * from fy", "BAS_MEMBER",
        {"member_id=fy_code", "cardnumber=card_type", "name=fy_name", "remark=fy_memo", "sex=fy_sex", "tel=fy_tel",
         "email=fy_mail", "birthday=fy_birthday", "changetime=change_date", "pass=passwd", "callnumber=mobitel",
         "fstr1=or_send_card", "money1=fy_money", "memberkind=card_type", "build_time=init_date"},
-       {}, {}},
+       {}, {}, {{"fy"}}},
       {12, "select * from view_bookinfo order by book_id", "INV_LIBUP",
-       {"book_id=book_id", "lib_no=h_exist", "discount=h_discount", "lib=h_amount", "store_no=h_exist"}, {}, {}},
+       {"book_id=book_id", "lib_no=h_exist", "discount=h_discount", "lib=h_amount", "store_no=h_exist"}, {}, {},
+       kStockFeed},
       {4, "select * from yw_jh", "PUR_LOADMASTER",
        {"order_no=jh_id", "client_id=f_id", "lib_no=stock_arrear", "order_date=stock_date", "book_sum=total_amount",
         "money_m=total_money", "money_s=real_money", "rec_num=total_count", "store_no=station_id"},
-       {}, {}},
+       {}, {}, {{"yw_jh"}}},
       {8, "select * from db_ls", "SAL_SELLMASTER",
        {"order_no=ls_id", "client_id=is_stock", "lib_no=is_stock", "order_date=ls_datetime", "book_sum=total_amount",
         "money_m=total_money", "money_s=real_money", "rec_num=total_count", "store_no=station_id", "ctype=ctype"},
-       {}, {}},
+       {}, {}, {{"db_ls"}}},
       {5, "select * from vw_purdetail ", "PUR_LOADDETAIL",
        {"order_no=jh_id", "seq_no=sort_number", "book_id=book_id", "number=h_amount", "discount=h_discount",
         "lib_no=back_rate", "order_dated=stock_date", "price=h_price"},
-       {}, {}},
+       {}, {}, line_view("yw_jh_item", "yw_jh", "vw_purdetail")},
       {9, "select * from vw_saldetail", "SAL_SELLDETAIL",
        {"order_no=ls_id", "seq_no=sort_number", "book_id=book_id", "number=h_amount", "discount=h_discount",
         "lib_no=sort_number", "price=h_price", "order_dated=ls_datetime"},
-       {}, {}},
+       {}, {}, line_view("db_ls_item", "db_ls", "vw_saldetail")},
   };
 }
 
