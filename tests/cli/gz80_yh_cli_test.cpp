@@ -12,6 +12,7 @@
 #include "tests/fixtures/gz80/gz80_db.h"
 #include "tests/fixtures/yh/yh_db.h"
 #include "tests/support/query_rows.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
