@@ -44,6 +44,83 @@ reconcile::SourceFeed line_view_feed(const std::string& lines, const std::string
           "视图 " + view + " 内连接 spzlk 和 " + header + "：商品编码或单据头找不到的明细不读取"};
 }
 
+// What the Ruichen importer shares, its database having QC's layout.
+
+// Step 1, second half. The retail customer '1' survives.
+const std::vector<std::string>& layout_clear_target() {
+  static const std::vector<std::string> list = {
+      "DELETE FROM bas_bookinfo",   "DELETE FROM bas_client where client_no<>'1'",
+      "DELETE FROM bas_provide",    "DELETE FROM bas_member",
+      "DELETE FROM inv_libup",      "DELETE FROM pur_loadmaster",
+      "DELETE FROM pur_loaddetail", "DELETE FROM sal_sellmaster",
+      "DELETE FROM sal_selldetail",
+  };
+  return list;
+}
+
+namespace {
+// Receipt and sale lines (jobs 5, 9) and return lines (38, 39): the return lines carry the "TH"
+// number and no price.
+const std::vector<std::string> kLineMappings = {
+    "order_no=dh",    "seq_no=ordxh",    "fint4=ordxh",        "book_id=bookid",         "number=sp_qty",
+    "discount=sp_zk", "lib_no=zk_label", "price=sp_sa_pri",    "order_dated=work_date",
+};
+const std::vector<std::string> kReturnLineMappings = {
+    "order_no=order_no", "seq_no=ordxh",    "fint4=ordxh",          "book_id=bookid",
+    "number=sp_qty",     "discount=sp_zk",  "lib_no=zk_label",      "order_dated=work_date",
+};
+}  // namespace
+
+std::vector<JobDef> layout_document_jobs() {
+  return {
+      {28, "select * from fy", "BAS_MEMBER",
+       {"member_id=fy_code", "cardnumber=card_type", "name=fy_name", "remark=fy_memo", "sex=fy_sex", "tel=fy_tel",
+        "email=fy_mail", "birthday=fy_birthday", "changetime=change_date", "pass=passwd", "callnumber=mobitel",
+        "fstr1=or_send_card", "money1=fy_money", "memberkind=card_type", "build_time=init_date"},
+       {}, {}, {{"fy"}}},
+      {4, "select * from sh_balance", "PUR_LOADMASTER",
+       {"order_no=dh", "client_id=gys_code", "lib_no=bm_code", "order_date=work_date", "book_sum=total_con",
+        "money_m=total_my", "money_s=total_sy", "rec_num=total_qty", "store_no=bm_code", "ffloat1=th_sy"},
+       {}, {}, {{"sh_balance"}}},
+      // Returns come without amounts.
+      {37, "select * from th_to_title", "PUR_LOADMASTER",
+       {"order_no=order_no", "client_id=gys_code", "lib_no=from_bm", "order_date=work_date", "store_no=from_bm",
+        "ctype=ctype"},
+       {}, {}, {{"th_to_title"}}},
+      // Sales take their date from work_time, returns from work_date.
+      {8, "select * from sale_title", "SAL_SELLMASTER",
+       {"order_no=dh", "client_id=kf_code", "lib_no=from_bm", "order_date=work_time", "store_no=from_bm",
+        "ctype=wholesale_retail", "operator=work_peo"},
+       {}, {}, {{"sale_title"}}},
+      {36, "select * from th_from_title", "SAL_SELLMASTER",
+       {"order_no=order_no", "client_id=kf_code", "lib_no=from_bm", "order_date=work_date", "store_no=from_bm",
+        "ctype=ctype", "operator=work_peo"},
+       {}, {}, {{"th_from_title"}}},
+      {5, "select * from view_loaddetail order by dh", "PUR_LOADDETAIL", kLineMappings, {}, {},
+       line_view_feed("sh_content", "sh_balance", "view_loaddetail")},
+      {38, "select * from  view_loaddetail_th order by dh", "PUR_LOADDETAIL", kReturnLineMappings, {}, {},
+       line_view_feed("th_to_content", "th_to_title", "view_loaddetail_th")},
+      {9, "select * from view_selldetail order by dh", "SAL_SELLDETAIL", kLineMappings, {}, {},
+       line_view_feed("sale_content", "sale_title", "view_selldetail")},
+      {39, "select * from view_selldetail_th order by dh", "SAL_SELLDETAIL", kReturnLineMappings, {}, {},
+       line_view_feed("th_from_content", "th_from_title", "view_selldetail_th")},
+  };
+}
+
+std::vector<BoxJobs> layout_execute_order() {
+  return {
+      {"cbxbas_bookinfo", {{1, "图书资料ok"}}},
+      {"cbxbas_client", {{2, "客户资料ok"}}},
+      {"cbxbas_provide", {{3, "供应商资料ok"}}},
+      {"cbxbas_member", {{28, "会员资料ok"}}},
+      {"cbxInv_libup", {{12, "库存资料ok"}}},
+      {"cbxpur_loadmaster", {{4, "进货主表资料ok"}, {37, "进货退货主表资料ok"}}},
+      {"cbxsal_sellmaster", {{8, "销售主表资料ok"}, {36, "销售销退主表资料ok"}}},
+      {"cbxpur_loaddetail", {{5, "进货明细表资料ok"}, {38, "进货退货明细表资料ok"}}},
+      {"cbxsal_selldetail", {{9, "销售明细表资料ok"}, {39, "销售销退明细表资料ok"}}},
+  };
+}
+
 namespace {
 
 // The views the copy jobs read, in the order step 1 creates them. The book view keeps a book
@@ -95,15 +172,6 @@ const std::vector<CommandDef> kViews = {
       "  dbo.th_from_title ON dbo.th_from_content.dh = dbo.th_from_title.dh"}},
 };
 
-// Step 1, second half. The retail customer '1' survives.
-const std::vector<std::string> kClearTarget = {
-    "DELETE FROM bas_bookinfo",   "DELETE FROM bas_client where client_no<>'1'",
-    "DELETE FROM bas_provide",    "DELETE FROM bas_member",
-    "DELETE FROM inv_libup",      "DELETE FROM pur_loadmaster",
-    "DELETE FROM pur_loaddetail", "DELETE FROM sal_sellmaster",
-    "DELETE FROM sal_selldetail",
-};
-
 // Step 4: store 'N1', warehouse 1, document types by the sign of the amount, percentages to
 // fractions, the walk-in customer's sales to the retail customer '1'.
 const std::vector<std::string> kFixValues = {
@@ -152,19 +220,8 @@ const std::vector<std::string> kFixValues = {
 
 const char* const kKeepReturns = "keep_qc_return_types";
 
-// Receipt and sale lines (8a, 9a) and return lines (8b, 9b): the return lines carry the "TH"
-// number and no price.
-const std::vector<std::string> kLineMappings = {
-    "order_no=dh",    "seq_no=ordxh",    "fint4=ordxh",        "book_id=bookid",         "number=sp_qty",
-    "discount=sp_zk", "lib_no=zk_label", "price=sp_sa_pri",    "order_dated=work_date",
-};
-const std::vector<std::string> kReturnLineMappings = {
-    "order_no=order_no", "seq_no=ordxh",    "fint4=ordxh",          "book_id=bookid",
-    "number=sp_qty",     "discount=sp_zk",  "lib_no=zk_label",      "order_dated=work_date",
-};
-
 std::vector<JobDef> jobs() {
-  return {
+  std::vector<JobDef> own = {
       {1, "select * from view_bookinfo order by sp_code", "BAS_BOOKINFO",
        {"book_id=bookid", "isbn=sp_code", "book_name=sp_name", "publish=cbs_j_name", "price=self_pri",
         "publish_date=cb_date", "author=writer", "client_id=gys_code", "fst_lib=in_qty", "busi_class=sp_k_name",
@@ -183,57 +240,14 @@ std::vector<JobDef> jobs() {
         "salesman=mobitel", "email=email", "fst_money=gys_owemoney", "bank=account_bank", "bank_no=accounts",
         "store_no=gys_prepare_money"},
        {}, {}, {{"gys"}}},
-      {28, "select * from fy", "BAS_MEMBER",
-       {"member_id=fy_code", "cardnumber=card_type", "name=fy_name", "remark=fy_memo", "sex=fy_sex", "tel=fy_tel",
-        "email=fy_mail", "birthday=fy_birthday", "changetime=change_date", "pass=passwd", "callnumber=mobitel",
-        "fstr1=or_send_card", "money1=fy_money", "memberkind=card_type", "build_time=init_date"},
-       {}, {}, {{"fy"}}},
       // Stock comes from the book master, one row per book.
       {12, "select * from view_bookinfo order by bookid", "INV_LIBUP",
        {"book_id=bookid", "lib_no=bag", "lib=now_qty", "fst_lib=in_qty", "store_no=bag", "discount=sp_zk",
         "lastuptime=change_date"},
        {}, {}, {{"spzlk"}, {"cbs", "sp_kind", "bc", "kb"}}},
-      {4, "select * from sh_balance", "PUR_LOADMASTER",
-       {"order_no=dh", "client_id=gys_code", "lib_no=bm_code", "order_date=work_date", "book_sum=total_con",
-        "money_m=total_my", "money_s=total_sy", "rec_num=total_qty", "store_no=bm_code", "ffloat1=th_sy"},
-       {}, {}, {{"sh_balance"}}},
-      // Returns come without amounts.
-      {37, "select * from th_to_title", "PUR_LOADMASTER",
-       {"order_no=order_no", "client_id=gys_code", "lib_no=from_bm", "order_date=work_date", "store_no=from_bm",
-        "ctype=ctype"},
-       {}, {}, {{"th_to_title"}}},
-      // Sales take their date from work_time, returns from work_date.
-      {8, "select * from sale_title", "SAL_SELLMASTER",
-       {"order_no=dh", "client_id=kf_code", "lib_no=from_bm", "order_date=work_time", "store_no=from_bm",
-        "ctype=wholesale_retail", "operator=work_peo"},
-       {}, {}, {{"sale_title"}}},
-      {36, "select * from th_from_title", "SAL_SELLMASTER",
-       {"order_no=order_no", "client_id=kf_code", "lib_no=from_bm", "order_date=work_date", "store_no=from_bm",
-        "ctype=ctype", "operator=work_peo"},
-       {}, {}, {{"th_from_title"}}},
-      {5, "select * from view_loaddetail order by dh", "PUR_LOADDETAIL", kLineMappings, {}, {},
-       line_view_feed("sh_content", "sh_balance", "view_loaddetail")},
-      {38, "select * from  view_loaddetail_th order by dh", "PUR_LOADDETAIL", kReturnLineMappings, {}, {},
-       line_view_feed("th_to_content", "th_to_title", "view_loaddetail_th")},
-      {9, "select * from view_selldetail order by dh", "SAL_SELLDETAIL", kLineMappings, {}, {},
-       line_view_feed("sale_content", "sale_title", "view_selldetail")},
-      {39, "select * from view_selldetail_th order by dh", "SAL_SELLDETAIL", kReturnLineMappings, {}, {},
-       line_view_feed("th_from_content", "th_from_title", "view_selldetail_th")},
   };
-}
-
-std::vector<BoxJobs> execute_order() {
-  return {
-      {"cbxbas_bookinfo", {{1, "图书资料ok"}}},
-      {"cbxbas_client", {{2, "客户资料ok"}}},
-      {"cbxbas_provide", {{3, "供应商资料ok"}}},
-      {"cbxbas_member", {{28, "会员资料ok"}}},
-      {"cbxInv_libup", {{12, "库存资料ok"}}},
-      {"cbxpur_loadmaster", {{4, "进货主表资料ok"}, {37, "进货退货主表资料ok"}}},
-      {"cbxsal_sellmaster", {{8, "销售主表资料ok"}, {36, "销售销退主表资料ok"}}},
-      {"cbxpur_loaddetail", {{5, "进货明细表资料ok"}, {38, "进货退货明细表资料ok"}}},
-      {"cbxsal_selldetail", {{9, "销售明细表资料ok"}, {39, "销售销退明细表资料ok"}}},
-  };
+  for (auto& j : layout_document_jobs()) own.push_back(std::move(j));
+  return own;
 }
 
 std::vector<Action> step_start() {
@@ -242,7 +256,7 @@ std::vector<Action> step_start() {
   for (auto& s : statements(Helper::ExecShow, kSource, return_document_preparation())) a.push_back(s);
   for (const auto& v : kViews) a.push_back(guarded_command(v.name));
   a.push_back(message("源数据库初始化完成！"));
-  for (auto& s : statements(Helper::ExecShow, kTarget, kClearTarget)) a.push_back(s);
+  for (auto& s : statements(Helper::ExecShow, kTarget, layout_clear_target())) a.push_back(s);
   a.push_back(message("目标库初始化完成！"));
   return a;
 }
@@ -262,7 +276,7 @@ void add_qc_data(ConverterDefinition& d) {
   d.mode = data::BatchMode::AppendUpdate;
   d.abort_switches = false;
   d.jobs = jobs();
-  d.execute_order = execute_order();
+  d.execute_order = layout_execute_order();
 
   d.steps["btnStart"] = step_start();
   d.steps["btnTR_Close"] = {exec_quiet(kTriggers, "exec dis_tr")};

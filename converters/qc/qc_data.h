@@ -13,6 +13,11 @@ void add_qc_data(ConverterDefinition& d);
 const std::vector<std::string>& return_document_preparation();
 // and the ISBN button's statement: every ISBN longer than 13 characters cut to its first 13.
 extern const char* const kCutIsbnTo13;
+// the clearing of the target, the members' and the documents' jobs (28, 4 and 37, 8 and 36, 5 and 38,
+// 9 and 39) and the order of "执  行";
+const std::vector<std::string>& layout_clear_target();
+std::vector<JobDef> layout_document_jobs();
+std::vector<BoxJobs> layout_execute_order();
 // What a line view reads: the lines, joined to the books and the headers with inner joins.
 reconcile::SourceFeed line_view_feed(const std::string& lines, const std::string& header, const std::string& view);
 

@@ -76,15 +76,6 @@ const std::vector<CommandDef> kViews = {
       "dbo.bmqty_table ON dbo.spzlk.sp_code = dbo.bmqty_table.sp_code"}},
 };
 
-// Step 1, second half. The retail customer '1' survives.
-const std::vector<std::string> kClearTarget = {
-    "DELETE FROM bas_bookinfo",   "DELETE FROM bas_client where client_no<>'1'",
-    "DELETE FROM bas_provide",    "DELETE FROM bas_member",
-    "DELETE FROM inv_libup",      "DELETE FROM pur_loadmaster",
-    "DELETE FROM pur_loaddetail", "DELETE FROM sal_sellmaster",
-    "DELETE FROM sal_selldetail",
-};
-
 // Step 4 up to the walk-in customer: document types by the sign of the amount, store 'N1' (for
 // stock only the main store '0001'), warehouse 1, percentages to fractions.
 const std::vector<std::string> kFixValues = {
@@ -112,11 +103,9 @@ const std::vector<std::string> kFixValues = {
     "UPDATE bas_bookinfo SET goods_class='图书'",
     "UPDATE bas_bookinfo SET isbn_class='不区分' where isbn_class is null",
     "UPDATE bas_bookinfo SET in_price=in_price/100 where in_price>1",
-    "UPDATE bas_bookinfo SET sell_discount=sell_discount/100 where "
-    "sell_discount>1",
+    "UPDATE bas_bookinfo SET sell_discount=sell_discount/100 where sell_discount>1",
     "UPDATE bas_bookinfo SET sell_price=sell_price/100 where sell_price>1",
-    "UPDATE bas_bookinfo SET retail_price=retail_price/100 where "
-    "retail_price>1",
+    "UPDATE bas_bookinfo SET retail_price=retail_price/100 where retail_price>1",
     "UPDATE inv_libup SET discount=discount/100 where discount>1",
     "UPDATE sal_selldetail SET discount=discount/100 where discount>1",
     "UPDATE pur_loaddetail SET discount=discount/100 where discount>1",
@@ -136,19 +125,9 @@ const std::vector<std::string> kRetailSales = {
 
 const char* const kKeepReturns = "keep_return_types";
 
-// Receipt and sale lines (5, 9) and return lines (38, 39): the return lines carry their own number
-// and no price.
-const std::vector<std::string> kLineMappings = {
-    "order_no=dh",    "seq_no=ordxh",    "fint4=ordxh",     "book_id=bookid",        "number=sp_qty",
-    "discount=sp_zk", "lib_no=zk_label", "price=sp_sa_pri", "order_dated=work_date",
-};
-const std::vector<std::string> kReturnLineMappings = {
-    "order_no=order_no", "seq_no=ordxh",   "fint4=ordxh",     "book_id=bookid",
-    "number=sp_qty",     "discount=sp_zk", "lib_no=zk_label", "order_dated=work_date",
-};
-
+// The catalogue, customers, suppliers and stock are Ruichen's own; members and documents as in QC.
 std::vector<JobDef> jobs() {
-  return {
+  std::vector<JobDef> own = {
       {1, "select * from view_bookinfo order by sp_code", "BAS_BOOKINFO",
        {"book_id=bookid", "isbn=sp_code", "book_name=sp_name", "publish=cbs_j_name", "price=sp_sa_pri",
         "publish_date=cbs_date", "author=writer", "client_id=gys_code", "busi_class=sp_k_name", "sell_price=fhy_zk",
@@ -163,57 +142,14 @@ std::vector<JobDef> jobs() {
         "salesman=mobitel", "email=email", "bank=account_bank", "bank_no=accounts", "store_no=allowuse",
         "allowuse=allowuse"},
        {}, {}, {{"gys"}}},
-      {28, "select * from fy", "BAS_MEMBER",
-       {"member_id=fy_code", "cardnumber=card_type", "name=fy_name", "remark=fy_memo", "sex=fy_sex", "tel=fy_tel",
-        "email=fy_mail", "birthday=fy_birthday", "changetime=change_date", "pass=passwd", "callnumber=mobitel",
-        "fstr1=or_send_card", "money1=fy_money", "memberkind=card_type", "build_time=init_date"},
-       {}, {}, {{"fy"}}},
       // Stock per department, the book's data beside it.
       {12, "select * from vw_lib order by bookid", "INV_LIBUP",
        {"book_id=bookid", "lib_no=lib_no", "lib=now_qty", "store_no=bm_code", "discount=sh_zk",
         "lastuptime=change_date"},
        {}, {}, {{"bmqty_table"}, {"spzlk"}, "视图 vw_lib 内连接 spzlk：商品编码在图书资料中找不到的库存不读取"}},
-      {4, "select * from sh_balance", "PUR_LOADMASTER",
-       {"order_no=dh", "client_id=gys_code", "lib_no=bm_code", "order_date=work_date", "book_sum=total_con",
-        "money_m=total_my", "money_s=total_sy", "rec_num=total_qty", "store_no=bm_code", "ffloat1=th_sy"},
-       {}, {}, {{"sh_balance"}}},
-      // Returns come without amounts.
-      {37, "select * from th_to_title", "PUR_LOADMASTER",
-       {"order_no=order_no", "client_id=gys_code", "lib_no=from_bm", "order_date=work_date", "store_no=from_bm",
-        "ctype=ctype"},
-       {}, {}, {{"th_to_title"}}},
-      // Sales take their date from work_time, returns from work_date.
-      {8, "select * from sale_title", "SAL_SELLMASTER",
-       {"order_no=dh", "client_id=kf_code", "lib_no=from_bm", "order_date=work_time", "store_no=from_bm",
-        "ctype=wholesale_retail", "operator=work_peo"},
-       {}, {}, {{"sale_title"}}},
-      {36, "select * from th_from_title", "SAL_SELLMASTER",
-       {"order_no=order_no", "client_id=kf_code", "lib_no=from_bm", "order_date=work_date", "store_no=from_bm",
-        "ctype=ctype", "operator=work_peo"},
-       {}, {}, {{"th_from_title"}}},
-      {5, "select * from view_loaddetail order by dh", "PUR_LOADDETAIL", kLineMappings, {}, {},
-       line_view_feed("sh_content", "sh_balance", "view_loaddetail")},
-      {38, "select * from  view_loaddetail_th order by dh", "PUR_LOADDETAIL", kReturnLineMappings, {}, {},
-       line_view_feed("th_to_content", "th_to_title", "view_loaddetail_th")},
-      {9, "select * from view_selldetail order by dh", "SAL_SELLDETAIL", kLineMappings, {}, {},
-       line_view_feed("sale_content", "sale_title", "view_selldetail")},
-      {39, "select * from view_selldetail_th order by dh", "SAL_SELLDETAIL", kReturnLineMappings, {}, {},
-       line_view_feed("th_from_content", "th_from_title", "view_selldetail_th")},
   };
-}
-
-std::vector<BoxJobs> execute_order() {
-  return {
-      {"cbxbas_bookinfo", {{1, "图书资料ok"}}},
-      {"cbxbas_client", {{2, "客户资料ok"}}},
-      {"cbxbas_provide", {{3, "供应商资料ok"}}},
-      {"cbxbas_member", {{28, "会员资料ok"}}},
-      {"cbxInv_libup", {{12, "库存资料ok"}}},
-      {"cbxpur_loadmaster", {{4, "进货主表资料ok"}, {37, "进货退货主表资料ok"}}},
-      {"cbxsal_sellmaster", {{8, "销售主表资料ok"}, {36, "销售销退主表资料ok"}}},
-      {"cbxpur_loaddetail", {{5, "进货明细表资料ok"}, {38, "进货退货明细表资料ok"}}},
-      {"cbxsal_selldetail", {{9, "销售明细表资料ok"}, {39, "销售销退明细表资料ok"}}},
-  };
+  for (auto& j : layout_document_jobs()) own.push_back(std::move(j));
+  return own;
 }
 
 void append(std::vector<Action>& to, const std::vector<Action>& more) { to.insert(to.end(), more.begin(), more.end()); }
@@ -225,7 +161,7 @@ std::vector<Action> step_start() {
   append(a, statements(Helper::ExecShow, kSource, return_document_preparation()));
   for (const auto& v : kViews) a.push_back(guarded_command(v.name));
   a.push_back(message("源数据库初始化完成！"));
-  append(a, statements(Helper::ExecShow, kTarget, kClearTarget));
+  append(a, statements(Helper::ExecShow, kTarget, layout_clear_target()));
   a.push_back(message("目标库初始化完成！"));
   return a;
 }
@@ -247,7 +183,7 @@ void add_ruichen_data(ConverterDefinition& d) {
   d.mode = data::BatchMode::AppendUpdate;
   d.abort_switches = false;
   d.jobs = jobs();
-  d.execute_order = execute_order();
+  d.execute_order = layout_execute_order();
 
   d.steps["btnStart"] = step_start();
   d.steps["btnTR_Close"] = {exec_quiet(kTriggers, "exec dis_tr")};
