@@ -30,6 +30,9 @@ struct BatchStats {
   int64_t left_out_value = 0;
   std::vector<RejectedRow> rejected;  // every row left out, in source order
   int64_t left_out() const { return left_out_key + left_out_value; }
+  int64_t written() const { return inserted + updated; }
+  // "read 12, inserted 9, updated 1, left out 2 (key 1, value 1)"
+  std::string summary() const;
 };
 
 class BatchMove {
@@ -48,11 +51,17 @@ class BatchMove {
   int64_t commit_count = 10000;
 
   // Moves every row. Errors (a bad pairing, a row that stops the job) raise DbError after the
-  // earlier rows are committed and the open states are restored. Progress goes to `port`.
+  // earlier rows are committed and the open states are restored; the error names the job, the
+  // table, the source row and the field, and says what the job had done before it stopped.
+  // Progress goes to `port`.
   BatchStats execute(MessagePort* port = nullptr);
+
+  // What the last run did, also when it stopped with an error.
+  const BatchStats& stats() const { return stats_; }
 
  private:
   std::string component_;
+  BatchStats stats_;
 };
 
 }  // namespace bm::data

@@ -18,15 +18,21 @@ enum class ColumnType { Integer, Decimal, Float, Text, Date, Time, Timestamp, Te
 struct ColumnInfo {
   std::string name;  // as the database reports it (UTF-8)
   ColumnType type = ColumnType::Other;
-  int bits = 0;         // Integer: 16, 32 or 64
+  // Integer, and Decimal where the database limits exact numbers by their storage (Firebird keeps
+  // NUMERIC(9,4) in 32 bits): 16, 32 or 64. 0 for a Decimal limited by its precision alone.
+  int bits = 0;
   int precision = 0;    // Decimal: total digits (0 when unknown)
-  int scale = 0;        // Decimal: digits after the point
+  // Decimal: digits after the point. Float: the scale a floating column declares for the exact
+  // numbers it holds (a dialect 1 NUMERIC(15,2) is kept as a double), 0 when it declares none.
+  int scale = 0;
   int char_length = 0;  // Text: maximum characters (0 when unlimited or unknown)
-  int byte_length = 0;  // Text: maximum bytes in the database's code page (0 when unknown)
+  int byte_length = 0;  // Text: maximum bytes in the database's code page; BinaryBlob: maximum
+                        // bytes of a fixed or limited binary column (0 when unknown or unlimited)
   bool nullable = true;
   bool has_default = false;
-  bool identity = false;  // filled by the database; explicit values are refused
+  bool identity = false;  // filled by the database unless explicit values are allowed
   bool computed = false;  // computed column: never written
+  bool array = false;     // an array of values (Firebird): not read or written as one value
 };
 
 struct TableInfo {
@@ -82,6 +88,10 @@ class Session {
                                                     const std::vector<std::string>& columns);
   // A column or table name as it must be written in this database's SQL.
   virtual std::string quote_identifier(const std::string& name) const = 0;
+  // Lets this session's statements write explicit values into the identity column of `table`
+  // (on) or stops it again (off). SQL Server allows it for one table at a time per session; a
+  // database whose identity columns take explicit values anyway does nothing.
+  virtual void allow_identity_insert(const std::string& /*table*/, bool /*on*/) {}
 };
 
 class Driver {

@@ -1,7 +1,13 @@
 // The one error type of the database layer. Its text is shown to the technician unchanged.
+//
+// An error keeps what the database said (its text, its own error code and, where the database
+// gives one, the SQLSTATE) and gains context as it rises through the layer: the copy job, the
+// table, the row, the field. The text shown is the database's text followed by the context lines,
+// innermost first.
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace bm::data {
 
@@ -13,12 +19,43 @@ class DbError : public std::runtime_error {
     ValueProblem,  // a value does not fit its destination column without loss
     Connection,    // the database cannot be reached or the login is refused
   };
-  explicit DbError(const std::string& text, Kind kind = Kind::General)
-      : std::runtime_error(text), kind_(kind) {}
+  explicit DbError(const std::string& text, Kind kind = Kind::General, long native_code = 0,
+                   std::string sqlstate = {})
+      : std::runtime_error(text),
+        kind_(kind),
+        native_code_(native_code),
+        sqlstate_(std::move(sqlstate)),
+        text_(text),
+        full_(text) {}
+
   Kind kind() const { return kind_; }
+  // The database's own error number (Firebird's ISC code, SQL Server's native error); 0 when
+  // the layer raised the error itself.
+  long native_code() const { return native_code_; }
+  // The five-character SQLSTATE, empty when the database gave none.
+  const std::string& sqlstate() const { return sqlstate_; }
+  // What the database (or the layer) said, without the context.
+  const std::string& text() const { return text_; }
+  const std::vector<std::string>& context() const { return context_; }
+
+  // Adds one line of context ("BatchMove3, table BAS_CLIENT, row 17, field NAME").
+  DbError& add_context(const std::string& line) {
+    context_.push_back(line);
+    full_ += "\n" + line;
+    return *this;
+  }
+
+  // The whole text; a NUL byte in it does not end it early (see message()).
+  const char* what() const noexcept override { return full_.c_str(); }
+  const std::string& message() const { return full_; }
 
  private:
   Kind kind_;
+  long native_code_;
+  std::string sqlstate_;
+  std::string text_;
+  std::vector<std::string> context_;
+  std::string full_;
 };
 
 }  // namespace bm::data

@@ -127,6 +127,7 @@ void Query::open() {
   stmt_ = std::move(stmt);
   active_ = true;
   position_ = 0;
+  handed_out_ = false;
   row_.assign(stmt_->result_columns().size(), Value{});
   eof_ = !stmt_->fetch(row_);
   if (eof_) row_.assign(stmt_->result_columns().size(), Value{});
@@ -152,7 +153,10 @@ void Query::require_active() const {
 
 void Query::first() {
   require_active();
-  if (position_ == 0) return;
+  if (position_ == 0) {
+    handed_out_ = false;  // the first row is still the current one
+    return;
+  }
   close();
   open();
 }
@@ -164,6 +168,7 @@ void Query::next() {
   if (stmt_->fetch(row)) {
     row_ = std::move(row);
     ++position_;
+    handed_out_ = false;
   } else {
     eof_ = true;  // stays on the last row, as a dataset does
   }
@@ -214,14 +219,20 @@ bool Query::fetch_into(std::vector<Value>& row) {
   require_active();
   if (eof_) return false;
   // The current row is handed out first, then the rest of the result straight from the cursor.
-  row.swap(row_);
-  row_.resize(row.size());
-  if (stmt_->fetch(row_)) {
-    ++position_;
-  } else {
-    eof_ = true;
-    row_ = row;
+  // A row is fetched only when it is asked for, so a row that cannot be read fails its own call
+  // and every row before it has been handed out.
+  if (!handed_out_) {
+    row = row_;
+    handed_out_ = true;
+    return true;
   }
+  row.resize(row_.size());
+  if (!stmt_->fetch(row)) {
+    eof_ = true;  // stays on the last row, as a dataset does
+    return false;
+  }
+  ++position_;
+  row_ = row;
   return true;
 }
 

@@ -83,6 +83,7 @@ class Query : private Connection::Client {
   bool active_ = false;
   bool eof_ = true;
   int64_t position_ = 0;  // index of the current row
+  bool handed_out_ = false;  // fetch_into has handed out the current row
   std::vector<Value> row_;
 };
 

@@ -1,7 +1,10 @@
 #include "data/value_fit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "data/encoding.h"
 
@@ -32,11 +35,24 @@ const char* type_word(const ColumnInfo& c) {
   }
 }
 
-std::string shown(const Value& v) {
-  std::string t = to_text(v);
-  if (utf8_length(t) > 40) t = t.substr(0, 40) + "...";
-  return "'" + t + "'";
+constexpr size_t kShownChars = 40;
+
+std::string hex_byte(unsigned char c) {
+  static const char digits[] = "0123456789ABCDEF";
+  return std::string{digits[c >> 4], digits[c & 15]};
 }
+
+// Length of the UTF-8 character starting at s[i]; 0 when the bytes there are not one.
+size_t utf8_char_length(const std::string& s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+std::string shown(const Value& v) { return shown_value(v, true); }
 
 // Rescales an exact number to `scale` digits after the point; nullopt when digits would be lost
 // or the result overflows.
@@ -54,7 +70,29 @@ std::optional<int64_t> rescale(const Decimal& d, int scale) {
 }
 
 // The exact number a value stands for, or a problem text.
-std::variant<Decimal, FitProblem> exact_of(const Value& v, const ColumnInfo& col, int want_scale) {
+// A double read from a column that declares a scale for it, as the exact number it stands for:
+// its shortest decimal form (15 significant digits, what was typed in) rounded half away from
+// zero to that scale.
+std::optional<Decimal> declared_decimal(double f, int scale) {
+  if (!std::isfinite(f) || scale <= 0 || scale > 18) return std::nullopt;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", f);
+  if (auto d = parse_decimal(buf)) {
+    while (d->scale > scale) {
+      int64_t q = d->units / 10, r = d->units % 10;
+      d->units = q + (r >= 5 ? 1 : r <= -5 ? -1 : 0);
+      --d->scale;
+    }
+    if (auto units = rescale(*d, scale)) return Decimal{*units, scale};
+    return std::nullopt;
+  }
+  double scaled = std::round(f * static_cast<double>(pow10(scale)));
+  if (std::fabs(scaled) >= 9.2e18) return std::nullopt;
+  return Decimal{static_cast<int64_t>(scaled), scale};
+}
+
+std::variant<Decimal, FitProblem> exact_of(const Value& v, const ColumnInfo& col, int want_scale,
+                                           const ColumnInfo* source) {
   if (auto* i = std::get_if<int64_t>(&v)) return Decimal{*i, 0};
   if (auto* d = std::get_if<Decimal>(&v)) return *d;
   if (auto* s = std::get_if<std::string>(&v)) {
@@ -64,6 +102,8 @@ std::variant<Decimal, FitProblem> exact_of(const Value& v, const ColumnInfo& col
   }
   if (auto* f = std::get_if<double>(&v)) {
     if (!std::isfinite(*f)) return FitProblem{shown(v) + " is not a finite number"};
+    if (source && source->type == ColumnType::Float)
+      if (auto d = declared_decimal(*f, source->scale)) return *d;
     double scaled = *f * static_cast<double>(pow10(want_scale));
     if (std::fabs(scaled) >= 9.2e18) return FitProblem{shown(v) + " is out of range"};
     double rounded = std::nearbyint(scaled);
@@ -76,28 +116,36 @@ std::variant<Decimal, FitProblem> exact_of(const Value& v, const ColumnInfo& col
   return FitProblem{shown(v) + " is not a number"};
 }
 
-Result fit_integer(const Value& v, const ColumnInfo& col) {
-  auto e = exact_of(v, col, 0);
+// The exact numbers a column holds, in units of its scale: its storage type's range where the
+// database limits them so, else its declared digits.
+bool in_range(int64_t units, const ColumnInfo& col, int default_bits) {
+  int bits = col.bits ? col.bits : default_bits;
+  if (bits > 0 && bits < 64) {
+    int64_t lim = int64_t{1} << (bits - 1);
+    return units >= -lim && units < lim;
+  }
+  if (bits == 0 && col.precision > 0 && col.precision < 19) {
+    int64_t lim = pow10(col.precision);
+    return units > -lim && units < lim;
+  }
+  return true;
+}
+
+Result fit_integer(const Value& v, const ColumnInfo& col, const ColumnInfo* source) {
+  auto e = exact_of(v, col, 0, source);
   if (auto* p = std::get_if<FitProblem>(&e)) return *p;
   auto units = rescale(std::get<Decimal>(e), 0);
   if (!units) return problem(shown(v) + " would lose digits after the point");
-  int bits = col.bits ? col.bits : 64;
-  if (bits < 64) {
-    int64_t lim = int64_t{1} << (bits - 1);
-    if (*units < -lim || *units >= lim) return problem(shown(v) + " is out of range");
-  }
+  if (!in_range(*units, col, 64)) return problem(shown(v) + " is out of range");
   return Value{*units};
 }
 
-Result fit_decimal(const Value& v, const ColumnInfo& col) {
-  auto e = exact_of(v, col, col.scale);
+Result fit_decimal(const Value& v, const ColumnInfo& col, const ColumnInfo* source) {
+  auto e = exact_of(v, col, col.scale, source);
   if (auto* p = std::get_if<FitProblem>(&e)) return *p;
   auto units = rescale(std::get<Decimal>(e), col.scale);
   if (!units) return problem(shown(v) + " would lose digits after the point");
-  if (col.precision > 0 && col.precision < 19) {
-    int64_t lim = pow10(col.precision);
-    if (*units <= -lim || *units >= lim) return problem(shown(v) + " is out of range");
-  }
+  if (!in_range(*units, col, 0)) return problem(shown(v) + " is out of range");
   return Value{Decimal{*units, col.scale}};
 }
 
@@ -182,7 +230,39 @@ Result fit_datetime(const Value& v, const ColumnInfo& col) {
 
 }  // namespace
 
-std::variant<Value, FitProblem> fit_value(const Value& value, const ColumnInfo& col) {
+std::string shown_value(const Value& v, bool quoted) {
+  std::string out;
+  bool cut = false;
+  if (auto* b = std::get_if<Bytes>(&v)) {
+    out = "0x";
+    size_t n = std::min(b->data.size(), kShownChars / 2);
+    for (size_t i = 0; i < n; ++i) out += hex_byte(static_cast<unsigned char>(b->data[i]));
+    cut = n < b->data.size();
+    return out + (cut ? "..." : "");
+  }
+  std::string t = to_text(v);
+  size_t chars = 0;
+  for (size_t i = 0; i < t.size();) {
+    if (chars == kShownChars) {
+      cut = true;
+      break;
+    }
+    size_t n = utf8_char_length(t, i);
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    if (n == 0 || (n == 1 && (c < 0x20 || c == 0x7F))) {
+      out += "\\x" + hex_byte(c);  // a control character or a byte that is no character
+      n = 1;
+    } else {
+      out.append(t, i, n);
+    }
+    i += n;
+    ++chars;
+  }
+  if (cut) out += "...";
+  return quoted ? "'" + out + "'" : out;
+}
+
+std::variant<Value, FitProblem> fit_value(const Value& value, const ColumnInfo& col, const ColumnInfo* source) {
   if (is_null(value) ||
       (std::holds_alternative<std::string>(value) && std::get<std::string>(value).empty() &&
        col.type != ColumnType::Text && col.type != ColumnType::TextBlob)) {
@@ -192,8 +272,8 @@ std::variant<Value, FitProblem> fit_value(const Value& value, const ColumnInfo& 
     return Value{};
   }
   switch (col.type) {
-    case ColumnType::Integer: return fit_integer(value, col);
-    case ColumnType::Decimal: return fit_decimal(value, col);
+    case ColumnType::Integer: return fit_integer(value, col, source);
+    case ColumnType::Decimal: return fit_decimal(value, col, source);
     case ColumnType::Float: return fit_float(value);
     case ColumnType::Text: return fit_text(value, col);
     case ColumnType::Date:
@@ -202,9 +282,14 @@ std::variant<Value, FitProblem> fit_value(const Value& value, const ColumnInfo& 
     case ColumnType::TextBlob:
       if (std::holds_alternative<Bytes>(value)) return Value{std::get<Bytes>(value).data};
       return Value{to_text(value)};
-    case ColumnType::BinaryBlob:
-      if (auto* s = std::get_if<std::string>(&value)) return Value{Bytes{*s}};
-      return value;
+    case ColumnType::BinaryBlob: {
+      // Bytes as they are: no code page applies.
+      Bytes b = std::holds_alternative<Bytes>(value) ? std::get<Bytes>(value) : Bytes{to_text(value)};
+      if (col.byte_length > 0 && b.data.size() > static_cast<size_t>(col.byte_length))
+        return problem(shown(value) + " has " + std::to_string(b.data.size()) + " bytes, more than " +
+                       std::to_string(col.byte_length));
+      return Value{std::move(b)};
+    }
     case ColumnType::Other: return value;
   }
   return value;

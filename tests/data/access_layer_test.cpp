@@ -156,6 +156,80 @@ TEST(ValueFit, WhatFitsAColumnWithoutLoss) {
   }
 }
 
+// Exact numbers follow what the destination database accepts: Firebird the range of the integer
+// its column is stored in, SQL Server the declared digits. Doubles from a column that declares a
+// scale (dialect 1 NUMERIC(15,2)) stand for the number at that scale.
+TEST(ValueFit, ExactNumbersFollowTheDestinationAndTheSourcesDeclaredScale) {
+  auto stored = [](int precision, int scale, int bits) {
+    ColumnInfo c = column(ColumnType::Decimal, precision, scale);
+    c.bits = bits;
+    return c;
+  };
+  ColumnInfo money_double = column(ColumnType::Float);
+  money_double.scale = 2;
+  ColumnInfo plain_double = column(ColumnType::Float);
+  struct Case {
+    Value in;
+    ColumnInfo col;
+    const ColumnInfo* source;
+    std::optional<std::string> out;
+  } cases[] = {
+      {Decimal{2147483647, 4}, stored(9, 4, 32), nullptr, "214748.3647"},
+      {Decimal{-2147483648LL, 4}, stored(9, 4, 32), nullptr, "-214748.3648"},
+      {Decimal{2147483648LL, 4}, stored(9, 4, 32), nullptr, std::nullopt},
+      {Decimal{15000025, 2}, stored(9, 4, 32), nullptr, "150000.2500"},
+      {Decimal{32767, 2}, stored(4, 2, 16), nullptr, "327.67"},
+      {Decimal{32768, 2}, stored(4, 2, 16), nullptr, std::nullopt},
+      {Decimal{INT64_MAX, 4}, stored(18, 4, 64), nullptr, "922337203685477.5807"},
+      // SQL Server: the declared digits.
+      {Decimal{999999999, 4}, stored(9, 4, 0), nullptr, "99999.9999"},
+      {Decimal{1000000000, 4}, stored(9, 4, 0), nullptr, std::nullopt},
+      {Decimal{9999999999999, 2}, stored(13, 2, 0), nullptr, "99999999999.99"},
+      // Doubles under a declared scale: rounded to it; a real loss is still refused.
+      {283.584, stored(15, 2, 0), &money_double, "283.58"},
+      {0.1 + 0.2, stored(15, 2, 0), &money_double, "0.30"},
+      {-283.585, stored(15, 2, 0), &money_double, "-283.59"},
+      {283.584, stored(15, 2, 0), &plain_double, std::nullopt},
+      {283.584, stored(15, 0, 0), &money_double, std::nullopt},
+      {283.0, column(ColumnType::Integer, 32), &money_double, "283"},
+      {283.584, money_double, &money_double, "283.584"},  // double to double: as it is
+  };
+  for (const auto& c : cases) {
+    auto r = fit_value(c.in, c.col, c.source);
+    if (c.out) {
+      ASSERT_TRUE(std::holds_alternative<Value>(r)) << to_text(c.in) << ": " << std::get<FitProblem>(r).text;
+      EXPECT_EQ(to_text(std::get<Value>(r)), *c.out) << to_text(c.in);
+    } else {
+      EXPECT_TRUE(std::holds_alternative<FitProblem>(r)) << to_text(c.in) << " must not fit";
+    }
+  }
+}
+
+// Values in messages and reject logs: cut at a character boundary, never inside one; a NUL byte
+// does not end the message; bytes in hexadecimal.
+TEST(ValueFit, ShownValuesAreWholeCharacters) {
+  std::string forty_five;
+  for (int i = 0; i < 45; ++i) forty_five += "书";
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "书";
+  struct Case {
+    Value in;
+    std::string shown;
+  } cases[] = {
+      {forty_five, "'" + forty + "...'"},
+      {forty, "'" + forty + "'"},
+      {std::string("a\0b\x01", 4), "'a\\x00b\\x01'"},
+      {std::string("\xff\xfe"), "'\\xFF\\xFE'"},
+      {Bytes{std::string("\x00\x01\xff", 3)}, "0x0001FF"},
+      {Decimal{1250, 2}, "'12.50'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown_value(c.in), c.shown);
+  // A problem text keeps what follows a NUL byte.
+  auto r = fit_value(std::string("ab\0cdef", 7), column(ColumnType::Text, 3, 3));
+  ASSERT_TRUE(std::holds_alternative<FitProblem>(r));
+  EXPECT_NE(std::get<FitProblem>(r).text.find("ab\\x00cdef"), std::string::npos) << std::get<FitProblem>(r).text;
+}
+
 }  // namespace
 }  // namespace bm::data
 

@@ -26,6 +26,25 @@ struct Backend {
   // A statement whose body contains ":NUMBER" and that runs only when sent unchanged (a
   // procedure body that uses a variable NUMBER). Empty when the backend has no such statements.
   std::string colon_body_sql;
+
+  // Errors carry the database's own error code and SQLSTATE.
+  bool native_codes = true;
+
+  // What the database holds at the edges of its types.
+  bool numeric_by_storage = false;  // NUMERIC(9,4) takes what its 32-bit integer takes (Firebird)
+  bool exact_64bit = false;         // NUMERIC(18,4) and BIGINT hold the whole 64-bit range
+  int earliest_year = 1;            // of a TIMESTAMP
+  // Column types the suite cannot write generically; empty where the database has none.
+  std::string text_blob_type, byte_blob_type;
+  std::string octets_type;    // eight bytes, no code page
+  std::string array_type;     // an array of three integers
+  std::string identity_type;  // an integer key the database numbers itself
+  // A trigger on STAMPED(ID, NAME, STAMP NOT NULL) that fills STAMP before an insert.
+  std::string stamp_trigger_sql;
+  // An expression over the text field CODE that fails while the row is read when CODE holds
+  // bad_code, and gives the number otherwise.
+  std::string failing_expression;
+  std::string bad_code;
 };
 
 }  // namespace bm::test

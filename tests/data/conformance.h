@@ -30,6 +30,8 @@ class Conformance : public ::testing::Test {
   // The rows of a query as texts.
   std::vector<std::vector<std::string>> rows(const std::string& sql, data::Connection* on = nullptr);
   std::string scalar(const std::string& sql, data::Connection* on = nullptr);
+  // The rows of a query as the values read, so that NULL and empty text stay apart.
+  std::vector<std::vector<data::Value>> values(const std::string& sql, data::Connection* on = nullptr);
 
   Backend backend;
   TempDir dir;

@@ -54,18 +54,42 @@ TEST_F(CopyJob, MappingLinesFillNamedFieldsAndLeaveTheRestAtDefault) {
   EXPECT_GT(port.progress_calls, 0);
 }
 
-TEST_F(CopyJob, WithoutMappingLinesFieldsPairByPosition) {
+TEST_F(CopyJob, WithoutMappingLinesFieldsPairByPositionWhereTheNamesAgree) {
   add_buyers(1, 2);
-  source->set_sql("SELECT BUYER_ID, BUYERNAME FROM BUYER");
+  source->set_sql("SELECT BUYER_ID AS CLIENT_NO, BUYERNAME AS NAME FROM BUYER");
   job.execute();
   EXPECT_EQ(rows("SELECT CLIENT_NO, NAME, TEL FROM BAS_CLIENT ORDER BY CLIENT_NO"),
             (Rows{{"1", "buyer1", ""}, {"2", "buyer2", ""}}));
 
-  // A source with more fields than the destination would lose the extra ones: refused.
+  // The same names in another order pair by name: the telephone does not land in NAME.
   exec("DELETE FROM BAS_CLIENT");
-  source->set_sql("SELECT BUYER_ID, BUYERNAME, TEL, TEL, TEL, TEL FROM BUYER");
-  EXPECT_THROW(job.execute(), DbError);
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM BAS_CLIENT"), "0");
+  source->set_sql("SELECT TEL, BUYERNAME AS NAME, BUYER_ID AS CLIENT_NO FROM BUYER");
+  job.execute();
+  EXPECT_EQ(rows("SELECT CLIENT_NO, NAME, TEL FROM BAS_CLIENT ORDER BY CLIENT_NO"),
+            (Rows{{"1", "buyer1", "1001"}, {"2", "buyer2", "1002"}}));
+
+  // Refused before any row, naming the fields: two different names at one position, and a
+  // source with more fields than the destination (the extra ones would be lost).
+  struct Case {
+    const char* sql;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"SELECT BUYER_ID, BUYERNAME AS NAME FROM BUYER", {"'BUYER_ID'", "'CLIENT_NO'"}},
+      {"SELECT BUYER_ID AS CLIENT_NO, BUYERNAME AS NAME, TEL, 1 AS ALLOWUSE, 0 AS FST_MONEY, TEL AS EXTRA FROM BUYER",
+       {"'EXTRA'"}},
+  };
+  for (const auto& c : cases) {
+    exec("DELETE FROM BAS_CLIENT");
+    source->set_sql(c.sql);
+    try {
+      job.execute();
+      ADD_FAILURE() << c.sql;
+    } catch (const DbError& e) {
+      for (const auto& name : c.named) EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("BatchMove2"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BAS_CLIENT"), "0");
+  }
 }
 
 TEST_F(CopyJob, BadParametersAndUnknownFieldsFailWithTheirNames) {
@@ -215,7 +239,7 @@ TEST_F(CopyJob, AFailingRowInTheMiddleOfABatchKeepsExactlyTheEarlierRows) {
     ins.exec_sql();
   }
   exec("INSERT INTO BAS_CLIENT (CLIENT_NO, NAME) VALUES (517, 'there')");
-  source->set_sql("SELECT ID, NAME FROM MANY ORDER BY ID");
+  source->set_sql("SELECT ID AS CLIENT_NO, NAME FROM MANY ORDER BY ID");
   job.commit_count = 100;
   EXPECT_THROW(job.execute(), DbError);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM BAS_CLIENT"), "517");
@@ -228,7 +252,7 @@ TEST_F(CopyJob, AFailingRowInTheMiddleOfABatchKeepsExactlyTheEarlierRows) {
 
 TEST_F(CopyJob, OpenStatesAreRestored) {
   add_buyers(1, 2);
-  source->set_sql("SELECT BUYER_ID, BUYERNAME FROM BUYER ORDER BY BUYER_ID");
+  source->set_sql("SELECT BUYER_ID AS CLIENT_NO, BUYERNAME AS NAME FROM BUYER ORDER BY BUYER_ID");
   job.execute();
   EXPECT_FALSE(source->active());
   EXPECT_FALSE(table->active());

@@ -35,6 +35,15 @@ Rows Conformance::rows(const std::string& sql, data::Connection* on) {
   return out;
 }
 
+std::vector<std::vector<data::Value>> Conformance::values(const std::string& sql, data::Connection* on) {
+  data::Query q("Query1", on ? *on : *conn);
+  q.set_sql(sql);
+  q.open();
+  std::vector<std::vector<data::Value>> out;
+  for (; !q.eof(); q.next()) out.push_back(q.current_row());
+  return out;
+}
+
 std::string Conformance::scalar(const std::string& sql, data::Connection* on) {
   auto r = rows(sql, on);
   return r.empty() ? "<no row>" : r[0][0];

@@ -7,6 +7,8 @@
 
 namespace bm::test {
 
+void firebird_types(Backend& b);
+
 Backend conformance_backend() {
   Backend b;
   b.name = "firebird";
@@ -24,6 +26,7 @@ Backend conformance_backend() {
       "VALUES (:A, :B); END";
   b.colon_body_sql =
       "CREATE PROCEDURE SET_NUMBER (NUMBER INTEGER) AS BEGIN UPDATE PROC_LOG SET B = :NUMBER; END";
+  firebird_types(b);
   return b;
 }
 

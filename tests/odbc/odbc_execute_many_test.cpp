@@ -91,7 +91,8 @@ TEST(OdbcExecuteManyKinds, RowsMixingKindsInAColumnStillGoIn) {
   EXPECT_TRUE(data::is_null(back[1][1]));
 }
 
-TEST(OdbcExecuteManyKinds, ANotNullFailureIsNotAKeyViolation) {
+// NULL into a NOT NULL column is a value that does not fit, as on every driver, not a key.
+TEST(OdbcExecuteManyKinds, ANotNullFailureIsAValueProblemNotAKeyViolation) {
   TempDir dir;
   auto s = sqlite_session(dir.file("n.sqlite"));
   run(*s, {"CREATE TABLE T (ID INTEGER PRIMARY KEY, S VARCHAR(20) NOT NULL)"});
@@ -100,7 +101,7 @@ TEST(OdbcExecuteManyKinds, ANotNullFailureIsNotAKeyViolation) {
   std::optional<DbError> failure;
   EXPECT_EQ(s->prepare("INSERT INTO T VALUES (?, ?)")->execute_many(rows, failure), 1u);
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->kind(), DbError::Kind::General);
+  EXPECT_EQ(failure->kind(), DbError::Kind::ValueProblem);
   EXPECT_NE(std::string(failure->what()).find("NOT NULL"), std::string::npos) << failure->what();
   EXPECT_EQ(count_rows(*s), 1);
 }

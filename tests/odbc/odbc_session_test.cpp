@@ -72,7 +72,7 @@ TEST_F(OdbcSession, ErrorsCarryTheDriversTextAndKind) {
   EXPECT_NE(std::string(missing.what()).find("no such table: NO_SUCH_TABLE"), std::string::npos)
       << missing.what();
 
-  EXPECT_EQ(error_of("INSERT INTO T (ID) VALUES (5)").kind(), DbError::Kind::General) << "NOT NULL";
+  EXPECT_EQ(error_of("INSERT INTO T (ID) VALUES (5)").kind(), DbError::Kind::ValueProblem) << "NOT NULL";
 }
 
 TEST_F(OdbcSession, ACursorIsReadToItsEndAndClosed) {

@@ -17,6 +17,12 @@ Backend conformance_backend() {
   b.ddl = [](const std::string& sql) { return sql; };
   // No procedures, and no statement with ":NUMBER" in it: SQLite's driver refuses a ":NAME"
   // that it was given no value for.
+  b.text_blob_type = "TEXT";
+  b.byte_blob_type = "BLOB";
+  b.octets_type = "BLOB";
+  b.identity_type = "INTEGER";  // a key SQLite numbers when it is given none
+  // No row fails on its own: SQLite's ODBC driver reads the whole result when the statement
+  // runs, so a row that cannot be computed fails the statement before any row is read.
   return b;
 }
 

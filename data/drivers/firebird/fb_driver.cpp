@@ -20,8 +20,12 @@ DbError to_db_error(const FbException& e, DbError::Kind fallback) {
   util()->formatStatus(buf, sizeof buf, e.getStatus());
   std::string text = gbk_to_utf8(buf);
   DbError::Kind kind = fallback;
+  long native = 0;  // the first ISC code: the engine's own number of the error
+  std::string sqlstate;
   const ISC_STATUS* v = e.getStatus()->getErrors();
   for (; v && v[0] != isc_arg_end;) {
+    if (v[0] == isc_arg_sql_state && sqlstate.empty()) sqlstate = reinterpret_cast<const char*>(v[1]);
+    if (v[0] == isc_arg_gds && native == 0) native = static_cast<long>(v[1]);
     if (v[0] == isc_arg_gds) {
       switch (v[1]) {
         case isc_unique_key_violation:
@@ -43,7 +47,7 @@ DbError to_db_error(const FbException& e, DbError::Kind fallback) {
     // Each argument takes two slots, except isc_arg_cstring, which takes three.
     v += v[0] == isc_arg_cstring ? 3 : 2;
   }
-  return DbError(text, kind);
+  return DbError(text, kind, native, sqlstate);
 }
 
 ITransaction* start_transaction(IAttachment* att, bool read_only) {

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "data/drivers/firebird/fb_api.h"
 #include "data/drivers/firebird/fb_statement.h"
 #include "data/encoding.h"
@@ -133,8 +135,74 @@ std::vector<std::vector<Value>> FbSession::catalog(const std::string& sql,
   return rows;
 }
 
+namespace {
+
+constexpr int kCharsetOctets = 1;
+
+// A column of RDB$FIELDS as the program sees it.
+ColumnInfo column_of(int type, int sub, int length, int precision, int scale, int char_length,
+                     int bytes_per_char, int charset) {
+  ColumnInfo c;
+  switch (type) {
+    case 7:    // SMALLINT
+    case 8:    // INTEGER
+    case 16:   // BIGINT, NUMERIC stored as 64 bits
+      c.bits = type == 7 ? 16 : type == 8 ? 32 : 64;
+      if (scale > 0 || sub == 1 || sub == 2) {
+        // The engine holds an exact number in its storage type, whatever digits were declared:
+        // NUMERIC(9,4) takes any value up to 214748.3647.
+        c.type = ColumnType::Decimal;
+        c.scale = scale;
+        c.precision = precision ? precision : (type == 7 ? 4 : type == 8 ? 9 : 18);
+      } else {
+        c.type = ColumnType::Integer;
+      }
+      break;
+    case 27:
+      // DOUBLE PRECISION; in dialect 1 also NUMERIC(p,s) with p > 9, which the engine keeps as
+      // a double without rounding it to its scale: the value is copied bit for bit.
+      c.type = ColumnType::Float;
+      c.scale = scale;
+      c.precision = precision;
+      break;
+    case 10:
+    case 11: c.type = ColumnType::Float; break;
+    case 12: c.type = ColumnType::Date; break;
+    case 13: c.type = ColumnType::Time; break;
+    case 35: c.type = ColumnType::Timestamp; break;
+    case 14:
+    case 37:
+      if (charset == kCharsetOctets) {
+        // Bytes, with no code page: copied as they are.
+        c.type = ColumnType::BinaryBlob;
+        c.byte_length = length;
+        break;
+      }
+      c.type = ColumnType::Text;
+      c.byte_length = length;
+      c.char_length = char_length ? char_length : length / bytes_per_char;
+      // Only a multi-byte column is counted in code page 936 bytes.
+      if (bytes_per_char == 1) c.byte_length = c.char_length;
+      break;
+    case 261: c.type = sub == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob; break;
+    case 23: c.type = ColumnType::Integer; c.bits = 16; break;
+    default: c.type = ColumnType::Other; break;
+  }
+  return c;
+}
+
+}  // namespace
+
 TableInfo FbSession::describe_table(const std::string& table) {
-  const std::string name = upper(table);
+  // A name as written in the program finds the table whatever its case; a dialect 3 name
+  // written in quotes keeps its own case, and the statements use that name.
+  auto names = catalog(
+      "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE UPPER(TRIM(RDB$RELATION_NAME)) = ?",
+      {Value{upper(table)}});
+  if (names.empty()) throw DbError("Table unknown\n-" + upper(table));
+  std::string name = as_text(names[0][0]);
+  for (const auto& n : names)
+    if (as_text(n[0]) == table) name = table;
   auto cols = catalog(
       "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SUB_TYPE, 0), "
       "F.RDB$FIELD_LENGTH, COALESCE(F.RDB$FIELD_PRECISION, 0), COALESCE(F.RDB$FIELD_SCALE, 0), "
@@ -142,72 +210,31 @@ TableInfo FbSession::describe_table(const std::string& table) {
       "CASE WHEN RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL THEN 0 ELSE 1 END, "
       "CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END, "
       "CASE WHEN RF.RDB$IDENTITY_TYPE IS NULL THEN 0 ELSE 1 END, "
-      "COALESCE(CS.RDB$BYTES_PER_CHARACTER, 1) "
+      "COALESCE(CS.RDB$BYTES_PER_CHARACTER, 1), COALESCE(F.RDB$CHARACTER_SET_ID, 0), "
+      "COALESCE(F.RDB$DIMENSIONS, 0) "
       "FROM RDB$RELATION_FIELDS RF "
       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
       "LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
-      "WHERE UPPER(TRIM(RF.RDB$RELATION_NAME)) = ? ORDER BY RF.RDB$FIELD_POSITION",
+      "WHERE TRIM(RF.RDB$RELATION_NAME) = ? ORDER BY RF.RDB$FIELD_POSITION",
       {Value{name}});
   if (cols.empty()) throw DbError("Table unknown\n-" + name);
   TableInfo info;
   info.name = name;
   for (const auto& r : cols) {
-    ColumnInfo c;
+    auto at = [&](size_t i) { return static_cast<int>(as_int(r[i])); };
+    ColumnInfo c = column_of(at(1), at(2), at(3), at(4), -at(5), at(6), std::max(1, at(11)), at(12));
     c.name = as_text(r[0]);
-    int type = static_cast<int>(as_int(r[1]));
-    int sub = static_cast<int>(as_int(r[2]));
-    int length = static_cast<int>(as_int(r[3]));
-    int precision = static_cast<int>(as_int(r[4]));
-    int scale = -static_cast<int>(as_int(r[5]));
-    int char_length = static_cast<int>(as_int(r[6]));
-    c.nullable = as_int(r[7]) == 0;
-    c.has_default = as_int(r[8]) != 0;
-    c.computed = as_int(r[9]) != 0;
-    c.identity = as_int(r[10]) != 0;
-    int bytes_per_char = std::max<int>(1, static_cast<int>(as_int(r[11])));
-    switch (type) {
-      case 7:    // SMALLINT
-      case 8:    // INTEGER
-      case 16:   // BIGINT, NUMERIC stored as 64 bits
-        if (scale > 0 || sub == 1 || sub == 2) {
-          c.type = ColumnType::Decimal;
-          c.scale = scale;
-          c.precision = precision ? precision : (type == 7 ? 4 : type == 8 ? 9 : 18);
-        } else {
-          c.type = ColumnType::Integer;
-          c.bits = type == 7 ? 16 : type == 8 ? 32 : 64;
-        }
-        break;
-      case 27:
-        // DOUBLE PRECISION; in dialect 1 also NUMERIC(p,s) with p > 9, which the engine keeps as
-        // a double without rounding it to its scale: the value is copied bit for bit.
-        c.type = ColumnType::Float;
-        c.scale = scale;
-        c.precision = precision;
-        break;
-      case 10:
-      case 11: c.type = ColumnType::Float; break;
-      case 12: c.type = ColumnType::Date; break;
-      case 13: c.type = ColumnType::Time; break;
-      case 35: c.type = ColumnType::Timestamp; break;
-      case 14:
-      case 37:
-        c.type = ColumnType::Text;
-        c.byte_length = length;
-        c.char_length = char_length ? char_length : length / bytes_per_char;
-        // Only a multi-byte column is counted in code page 936 bytes.
-        if (bytes_per_char == 1) c.byte_length = c.char_length;
-        break;
-      case 261: c.type = sub == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob; break;
-      case 23: c.type = ColumnType::Integer; c.bits = 16; break;
-      default: c.type = ColumnType::Other; break;
-    }
+    c.nullable = at(7) == 0;
+    c.has_default = at(8) != 0;
+    c.computed = at(9) != 0;
+    c.identity = at(10) != 0;
+    c.array = at(13) > 0;
     info.columns.push_back(std::move(c));
   }
   auto keys = catalog(
       "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC "
       "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
-      "WHERE RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' AND UPPER(TRIM(RC.RDB$RELATION_NAME)) = ? "
+      "WHERE RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' AND TRIM(RC.RDB$RELATION_NAME) = ? "
       "ORDER BY S.RDB$FIELD_POSITION",
       {Value{name}});
   for (const auto& k : keys) info.primary_key.push_back(as_text(k[0]));

@@ -108,13 +108,23 @@ bool FbStatement::fetch(std::vector<Value>& row) {
   Status st;
   try {
     if (cursor_->fetchNext(&st, output_.data()) != IStatus::RESULT_OK) return false;
-    ITransaction* tra = cursor_tra_ ? cursor_tra_ : session_.transaction();
-    row.resize(columns_.size());
-    for (size_t i = 0; i < columns_.size(); ++i) row[i] = output_.get(i, session_.attachment(), tra);
-    return true;
   } catch (const FbException& e) {
-    throw to_db_error(e);
+    DbError err = to_db_error(e);
+    // The engine converts the row's text to the connection's code page as it hands it over,
+    // and does not say which field it could not convert.
+    throw err;
   }
+  ITransaction* tra = cursor_tra_ ? cursor_tra_ : session_.transaction();
+  row.resize(columns_.size());
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    try {
+      row[i] = output_.get(i, session_.attachment(), tra);
+    } catch (DbError& e) {
+      e.add_context("field " + columns_[i].name);
+      throw;
+    }
+  }
+  return true;
 }
 
 void FbStatement::close_cursor() {

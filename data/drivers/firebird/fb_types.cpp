@@ -179,22 +179,27 @@ std::vector<ColumnInfo> MessageBuffer::columns() const {
       case SQL_SHORT:
       case SQL_LONG:
       case SQL_INT64:
+        c.bits = f.type == SQL_SHORT ? 16 : f.type == SQL_LONG ? 32 : 64;
         if (f.scale < 0) {
           c.type = ColumnType::Decimal;
           c.scale = -f.scale;
         } else {
           c.type = ColumnType::Integer;
-          c.bits = f.type == SQL_SHORT ? 16 : f.type == SQL_LONG ? 32 : 64;
         }
         break;
       case SQL_FLOAT:
       case SQL_DOUBLE:
-      case SQL_D_FLOAT: c.type = ColumnType::Float; break;
+      case SQL_D_FLOAT:
+        // A dialect 1 NUMERIC(15,2) arrives as a double that keeps its declared scale.
+        c.type = ColumnType::Float;
+        c.scale = f.scale < 0 ? -f.scale : 0;
+        break;
       case SQL_TEXT:
       case SQL_VARYING:
-        c.type = ColumnType::Text;
+        c.type = f.charset == kCharsetOctets ? ColumnType::BinaryBlob : ColumnType::Text;
         c.byte_length = static_cast<int>(f.length);
         break;
+      case SQL_ARRAY: c.type = ColumnType::Other; c.array = true; break;
       case SQL_TIMESTAMP: c.type = ColumnType::Timestamp; break;
       case SQL_TYPE_DATE: c.type = ColumnType::Date; break;
       case SQL_TYPE_TIME: c.type = ColumnType::Time; break;
@@ -228,7 +233,8 @@ void MessageBuffer::put(size_t i, const Value& v, IAttachment* att, ITransaction
       std::string b = text_bytes(v, f.charset);
       if (b.size() > f.length) value_problem("string right truncation");
       std::memcpy(p, b.data(), b.size());
-      std::memset(p + b.size(), ' ', f.length - b.size());
+      // OCTETS pads with zero bytes, as the engine does; text with blanks.
+      std::memset(p + b.size(), f.charset == kCharsetOctets ? 0 : ' ', f.length - b.size());
       break;
     }
     case SQL_SHORT: {
@@ -274,6 +280,7 @@ void MessageBuffer::put(size_t i, const Value& v, IAttachment* att, ITransaction
     }
     case SQL_BOOLEAN: store<unsigned char>(p, as_double(v) != 0 ? 1 : 0); break;
     case SQL_NULL: break;
+    case SQL_ARRAY: throw DbError("Array values cannot be written; the field " + f.name + " is an array");
     default: throw DbError("Unsupported parameter type " + std::to_string(f.type));
   }
 }
@@ -329,6 +336,8 @@ Value MessageBuffer::get(size_t i, IAttachment* att, ITransaction* tra) const {
       return Bytes{data};
     }
     case SQL_BOOLEAN: return int64_t{*p ? 1 : 0};
+    // An array is not read as one value: its column is marked as an array (copy jobs refuse it)
+    // and reads as NULL.
     default: return Value{};
   }
 }

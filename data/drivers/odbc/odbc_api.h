@@ -47,6 +47,8 @@ std::string utf16_to_utf8(const SQLWCHAR* s, size_t units);
 struct Diagnostics {
   std::string text;
   DbError::Kind kind = DbError::Kind::General;
+  long native = 0;       // of the first record
+  std::string sqlstate;  // of the first record
   bool empty() const { return text.empty(); }
 };
 Diagnostics read_diagnostics(SQLSMALLINT type, SQLHANDLE h, CodePage cp);

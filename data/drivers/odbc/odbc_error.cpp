@@ -42,7 +42,12 @@ bool is_key_violation(const char* state, SQLINTEGER native, const std::string& t
 }
 
 // SQLSTATE class 22 is "data exception": truncation, overflow, a text that is no date or number.
-bool is_value_problem(const char* state) { return std::strncmp(state, "22", 2) == 0; }
+// NULL into a NOT NULL column is a value that does not fit too: SQL Server's 515 (under 23000),
+// SQLite's "NOT NULL constraint failed".
+bool is_value_problem(const char* state, SQLINTEGER native, const std::string& text) {
+  return std::strncmp(state, "22", 2) == 0 || (std::strcmp(state, "23000") == 0 && native == 515) ||
+         contains(text, "NOT NULL constraint failed");
+}
 
 // SQLSTATE class 08: the connection failed or was lost.
 bool is_connection_problem(const char* state) { return std::strncmp(state, "08", 2) == 0; }
@@ -68,9 +73,13 @@ Diagnostics read_diagnostics(SQLSMALLINT type, SQLHANDLE h, CodePage cp) {
     msg.resize(std::min<size_t>(static_cast<size_t>(len), msg.size()));
     std::string text = from_client(msg, cp);
     const char* st = reinterpret_cast<const char*>(state);
+    if (d.text.empty()) {
+      d.native = static_cast<long>(native);
+      d.sqlstate = st;
+    }
     if (is_key_violation(st, native, text)) {
       d.kind = DbError::Kind::KeyViolation;
-    } else if (d.kind == DbError::Kind::General && is_value_problem(st)) {
+    } else if (d.kind == DbError::Kind::General && is_value_problem(st, native, text)) {
       d.kind = DbError::Kind::ValueProblem;
     } else if (d.kind == DbError::Kind::General && is_connection_problem(st)) {
       d.kind = DbError::Kind::Connection;
@@ -84,7 +93,7 @@ Diagnostics read_diagnostics(SQLSMALLINT type, SQLHANDLE h, CodePage cp) {
 DbError diag_error(SQLSMALLINT type, SQLHANDLE h, CodePage cp, const std::string& fallback) {
   Diagnostics d = read_diagnostics(type, h, cp);
   if (d.empty()) return DbError(fallback);
-  return DbError(d.text, d.kind);
+  return DbError(d.text, d.kind, d.native, d.sqlstate);
 }
 
 void check(SQLRETURN rc, const Handle& h, CodePage cp, const char* what) {

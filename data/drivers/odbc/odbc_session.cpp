@@ -164,4 +164,10 @@ std::string OdbcSession::quote_identifier(const std::string& name) const {
   return quote_name(link_->options.dialect, name);
 }
 
+void OdbcSession::allow_identity_insert(const std::string& table, bool on) {
+  // Other databases take explicit values into their automatic keys without being asked.
+  if (link_->options.dialect != Dialect::SqlServer) return;
+  link_->exec("SET IDENTITY_INSERT " + quote_identifier(table) + (on ? " ON" : " OFF"));
+}
+
 }  // namespace bm::data::odbc

@@ -50,6 +50,7 @@ class OdbcSession : public Session {
   void call_procedure(const std::string& name,
                       const std::vector<std::pair<std::string, Value>>& params) override;
   std::string quote_identifier(const std::string& name) const override;
+  void allow_identity_insert(const std::string& table, bool on) override;
 
  private:
   std::shared_ptr<Link> link_;

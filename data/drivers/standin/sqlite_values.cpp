@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "data/value.h"
+
 namespace bm::data::standin {
 
 Value from_sqlite(sqlite3_value* v) {
@@ -114,6 +116,51 @@ double round_decimal(double v, int scale) {
 }
 
 namespace {
+
+int64_t pow10(int n) {
+  int64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// The decimal digits a double stands for: the shortest of 15 or 17 significant digits that
+// reads back as the same double (a value stored from "99999999999.99" reads as that text).
+std::optional<Decimal> decimal_of_double(double d) {
+  if (!std::isfinite(d)) return std::nullopt;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", d);
+  if (std::strtod(buf, nullptr) != d) std::snprintf(buf, sizeof buf, "%.17g", d);
+  std::string text = buf;
+  if (text.find_first_of("eE") != std::string::npos) {
+    // Very large or very small: written out in full, to 18 digits after the point at most.
+    std::snprintf(buf, sizeof buf, "%.18f", d);
+    text = buf;
+    while (text.size() > 1 && text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  if (auto p = parse_decimal(text)) return p;
+  // More than 18 digits: the digits that matter for an 18-digit column are the leading ones.
+  std::snprintf(buf, sizeof buf, "%.0f", d);
+  return parse_decimal(buf);
+}
+
+// An exact number brought to `scale` digits after the point, rounding half away from zero;
+// nullopt when the result does not fit 18 digits.
+std::optional<Decimal> to_scale(Decimal d, int scale) {
+  while (d.scale > scale) {
+    int64_t q = d.units / 10, r = d.units % 10;
+    if (r >= 5) ++q;
+    if (r <= -5) --q;
+    d.units = q;
+    --d.scale;
+  }
+  while (d.scale < scale) {
+    if (d.units > INT64_MAX / 10 || d.units < INT64_MIN / 10) return std::nullopt;
+    d.units *= 10;
+    ++d.scale;
+  }
+  return d;
+}
 
 bool parse_int_text(const std::string& text, int64_t& out) {
   std::string s = text;
@@ -263,22 +310,38 @@ Stored store_value(const Value& v, const SqlType& type) {
         return {{}, "Arithmetic overflow error converting expression to data type " + type.name + "."};
       return {n, ""};
     }
-    case F::Decimal:
     case F::Float: {
       double d = 0;
       if (auto* i = std::get_if<int64_t>(&v)) d = static_cast<double>(*i);
       else if (auto* x = std::get_if<double>(&v)) d = *x;
+      else if (auto* dec = std::get_if<Decimal>(&v)) d = to_double(*dec);
       else if (text) {
-        if (!parse_number_text(*text, d))
-          return {{}, std::string("Error converting data type varchar to ") +
-                          (type.family() == F::Float ? "float." : "numeric.")};
+        if (!parse_number_text(*text, d)) return {{}, "Error converting data type varchar to float."};
       } else
         return {{}, "Implicit conversion from data type varbinary to " + type.name + " is not allowed."};
-      if (type.family() == F::Float) return {d, ""};
-      d = round_decimal(d, type.scale);
-      if (std::fabs(d) >= std::pow(10.0, type.precision - type.scale))
-        return {{}, "Arithmetic overflow error converting numeric to data type numeric."};
       return {d, ""};
+    }
+    case F::Decimal: {
+      // Exact: the digits given, rounded to the column's scale on the decimal digits, never on
+      // a binary fraction. The stored double is the one nearest to that number, and reads back
+      // as it (to 15 significant digits, which holds every money value below 10^11).
+      std::optional<Decimal> d;
+      if (auto* i = std::get_if<int64_t>(&v)) d = Decimal{*i, 0};
+      else if (auto* x = std::get_if<double>(&v)) d = decimal_of_double(*x);
+      else if (auto* dec = std::get_if<Decimal>(&v)) d = *dec;
+      else if (text) {
+        d = parse_decimal(*text);
+        double x = 0;
+        if (!d && parse_number_text(*text, x)) d = decimal_of_double(x);
+        if (!d) return {{}, "Error converting data type varchar to numeric."};
+      } else
+        return {{}, "Implicit conversion from data type varbinary to " + type.name + " is not allowed."};
+      const std::string overflow = "Arithmetic overflow error converting numeric to data type numeric.";
+      if (!d) return {{}, overflow};
+      d = to_scale(*d, type.scale);
+      if (!d || (type.precision < 19 && (d->units >= pow10(type.precision) || d->units <= -pow10(type.precision))))
+        return {{}, overflow};
+      return {to_double(*d), ""};
     }
     case F::Text: {
       std::string s = text ? *text : value_text(v);
@@ -358,15 +421,13 @@ Value read_value(const Value& stored, const SqlType& type) {
       if (auto* d = std::get_if<double>(&stored)) return static_cast<int64_t>(*d);
       return stored;
     case F::Decimal: {
-      double d = 0;
-      if (auto* i = std::get_if<int64_t>(&stored)) d = static_cast<double>(*i);
-      else if (auto* x = std::get_if<double>(&stored)) d = *x;
-      else if (auto* s = std::get_if<std::string>(&stored)) {
-        auto p = parse_decimal(*s);
-        return p ? Value(*p) : stored;
-      }
-      double r = round_decimal(d, type.scale);
-      return Decimal{std::llround(r * std::pow(10.0, type.scale)), type.scale};
+      std::optional<Decimal> d;
+      if (auto* i = std::get_if<int64_t>(&stored)) d = Decimal{*i, 0};
+      else if (auto* x = std::get_if<double>(&stored)) d = decimal_of_double(*x);
+      else if (auto* s = std::get_if<std::string>(&stored)) d = parse_decimal(*s);
+      if (!d) return stored;
+      if (auto scaled = to_scale(*d, type.scale)) return *scaled;
+      return *d;
     }
     case F::Float:
       if (auto* i = std::get_if<int64_t>(&stored)) return static_cast<double>(*i);

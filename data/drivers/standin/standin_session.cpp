@@ -64,6 +64,12 @@ std::unique_ptr<Statement> StandinSession::prepare(const std::string& sql) {
   return std::make_unique<StandinStatement>(*this, sql);
 }
 
+void StandinSession::allow_identity_insert(const std::string& table, bool on) {
+  ResultSet result;
+  int64_t rows = 0;
+  execute("SET IDENTITY_INSERT " + quote_identifier(table) + (on ? " ON" : " OFF"), {}, result, nullptr, rows);
+}
+
 size_t StandinSession::count_params(const std::string& sql) {
   size_t n = 0;
   for (const auto& t : tokenize(sql, quoted_identifier_)) n += t.kind == Token::Kind::Param;

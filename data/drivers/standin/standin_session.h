@@ -61,6 +61,7 @@ class StandinSession : public Session, private FunctionHost {
   void call_procedure(const std::string& name,
                       const std::vector<std::pair<std::string, Value>>& params) override;
   std::string quote_identifier(const std::string& name) const override { return "[" + name + "]"; }
+  void allow_identity_insert(const std::string& table, bool on) override;
 
   // Runs a T-SQL batch. A query leaves its rows in `result`; `plan` caches a single statement.
   void execute(const std::string& sql, const std::vector<Value>& params, ResultSet& result,

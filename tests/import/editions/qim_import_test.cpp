@@ -190,19 +190,25 @@ TEST_F(QimImport, AKeyAlreadyInTheTargetStopsTheRunBeforeTheLaterJobs) {
   EXPECT_EQ(target_count("BAS_PROVIDE"), 0);
 }
 
-TEST_F(QimImport, AnIdentityColumnLeftOnRefusesTheLogWithSqlServersMessage) {
+// A target as installed numbers its log itself; the copy job that brings the shop's own log
+// numbers allows them for its table while it runs and switches that off again afterwards, so
+// the next job with its own identity numbers can do the same.
+TEST_F(QimImport, TheLogKeepsItsNumbersOnATargetWithIdentityColumnsAsInstalled) {
   make_target(false);
   press("btnTRClose");
   press("btnDesDBInit");
-  auto boxes = press(names::kExecute, {"cbxsys_lognew", "cbxbas_department"});
-  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(texts(boxes));
-  EXPECT_EQ(boxes[0].kind, Box::Kind::Error);
-  EXPECT_NE(boxes[0].text.find("Cannot insert explicit value for identity column in table 'SYS_LOGNEW' when "
-                               "IDENTITY_INSERT is set to OFF"),
-            std::string::npos)
-      << boxes[0].text;
-  EXPECT_EQ(target_count("SYS_LOGNEW"), 0);
-  EXPECT_EQ(target_count("BAS_DEPARTMENT"), 0);
+  EXPECT_EQ(texts(press(names::kExecute, {"cbxsys_lognew", "cbxbas_department"})), (Rows{"部门资料ok", "系统日志ok"}));
+  EXPECT_EQ(target("select count(*) from SYS_LOGNEW"), source("select count(*) from sys_lognew"));
+  EXPECT_GT(target_count("BAS_DEPARTMENT"), 0);
+  // Explicit values are refused again once the job is over, as on a server left alone.
+  data::Query insert("btQry_Temp_D", dm->target);
+  insert.set_sql("insert into SYS_LOGNEW (LOG_ID, LOG_DATE) values (999999, '2020-01-01')");
+  try {
+    insert.exec_sql();
+    ADD_FAILURE() << "an explicit log number went in after the job";
+  } catch (const data::DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("IDENTITY_INSERT is set to OFF"), std::string::npos) << e.what();
+  }
 }
 
 // Switching the triggers reports success only when the procedure ran: with the triggers still on,
