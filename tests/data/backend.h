@@ -27,8 +27,10 @@ struct Backend {
   // procedure body that uses a variable NUMBER). Empty when the backend has no such statements.
   std::string colon_body_sql;
 
-  // Errors carry the database's own error code and SQLSTATE.
+  // Errors carry the database's own error code, and its SQLSTATE where the database gives one
+  // (the embedded Firebird engine gives only its own codes).
   bool native_codes = true;
+  bool sqlstates = true;
 
   // What the database holds at the edges of its types.
   bool numeric_by_storage = false;  // NUMERIC(9,4) takes what its 32-bit integer takes (Firebird)

@@ -87,10 +87,8 @@ TEST_F(Conformance, ErrorsCarryTheDatabasesTextAndKeyViolationsAreTold) {
     EXPECT_EQ(e.kind(), DbError::Kind::KeyViolation) << e.what();
     EXPECT_FALSE(std::string(e.what()).empty());
     // What the database itself said stays with the error: its own code and the SQLSTATE.
-    if (backend.native_codes) {
-      EXPECT_NE(e.native_code(), 0) << e.what();
-      EXPECT_EQ(e.sqlstate().size(), 5u) << e.what();
-    }
+    if (backend.native_codes) EXPECT_NE(e.native_code(), 0) << e.what();
+    if (backend.sqlstates) EXPECT_EQ(e.sqlstate().size(), 5u) << e.what();
   }
   try {
     exec("SELECT * FROM NO_SUCH_TABLE");

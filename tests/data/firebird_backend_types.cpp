@@ -4,6 +4,7 @@
 namespace bm::test {
 
 void firebird_types(Backend& b) {
+  b.sqlstates = false;
   b.numeric_by_storage = true;
   b.text_blob_type = "BLOB SUB_TYPE 1";
   b.byte_blob_type = "BLOB SUB_TYPE 0";

@@ -26,7 +26,7 @@ Backend conformance_backend() {
     return std::regex_replace(s, std::regex("TIMESTAMP"), "datetime");
   };
   b.create_procedure_sql = "CREATE PROCEDURE ADD_LOG @A int, @B int AS INSERT INTO PROC_LOG (A, B) VALUES (@A, @B)";
-  b.native_codes = false;  // its errors are SQL Server's texts without their numbers
+  b.native_codes = b.sqlstates = false;  // its errors are SQL Server's texts without their numbers
   b.exact_64bit = false;  // numeric(18,4) is exact in the suite's values of 15 digits
   b.earliest_year = 1753;
   b.text_blob_type = "text";

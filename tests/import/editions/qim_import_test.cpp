@@ -197,7 +197,7 @@ TEST_F(QimImport, TheLogKeepsItsNumbersOnATargetWithIdentityColumnsAsInstalled) 
   make_target(false);
   press("btnTRClose");
   press("btnDesDBInit");
-  EXPECT_EQ(texts(press(names::kExecute, {"cbxsys_lognew", "cbxbas_department"})), (Rows{"部门资料ok", "系统日志ok"}));
+  EXPECT_EQ(texts(press(names::kExecute, {"cbxsys_lognew", "cbxbas_department"})), (Rows{"系统日志ok", "部门资料ok"}));
   EXPECT_EQ(target("select count(*) from SYS_LOGNEW"), source("select count(*) from sys_lognew"));
   EXPECT_GT(target_count("BAS_DEPARTMENT"), 0);
   // Explicit values are refused again once the job is over, as on a server left alone.
