@@ -186,6 +186,12 @@ const std::vector<Construct>& constructs() {
        "DECLARE @a int, @s varchar(10) SET @a = 5 SELECT @a = @a * 2 SET @s = 'n' + CAST(@a AS varchar(5)) SELECT @a, @s",
        "", {"10|n10"}, ""},
       {"UndeclaredVariableFails", {}, "SELECT @nope", "", {}, "Must declare the scalar variable \"@nope\"."},
+      {"TextColumnComparedWithANumberVariableIsReadAsANumber",  // int outranks varchar
+       {"CREATE TABLE Stocks (书刊ID varchar(20), 数量 int)",
+        "INSERT INTO Stocks VALUES ('000101', 2) INSERT INTO Stocks VALUES ('101', 3) INSERT INTO Stocks VALUES ('1010', 5)"},
+       "DECLARE @book_id int, @code varchar(10) SET @book_id = 101 SET @code = '101' "
+       "SELECT (SELECT SUM(数量) FROM Stocks WHERE 书刊ID = @book_id), (SELECT SUM(数量) FROM Stocks WHERE 书刊ID = @code)",
+       "", {"5|3"}, ""},
 
       // Views
       {"ViewJoinsWithStarAndDboPrefixes",

@@ -32,6 +32,7 @@ void StandinSession::run_dml(const Tokens& t, size_t b, size_t e, Params& p, Res
   ctx.params = 0;
   ctx.assigns = false;
   ctx.is_user_function = [this](const std::string& n) { return catalog_.object_kind(n) == "FN"; };
+  ctx.is_numeric_variable = [this](const std::string& n) { return numeric_variable(n); };
   Translator tr(t, b, e, ctx);
   plan.tr = tr.statement();
   plan.params = ctx.params;

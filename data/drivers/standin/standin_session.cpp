@@ -244,6 +244,14 @@ Value StandinSession::get_variable(const std::string& name) {
   return it->second.value;
 }
 
+bool StandinSession::numeric_variable(const std::string& name) const {
+  const auto& vars = frames_.back()->vars;
+  auto it = vars.find(lower(name));
+  if (it == vars.end()) return false;
+  auto f = it->second.type.family();
+  return f == SqlType::Family::Integer || f == SqlType::Family::Decimal || f == SqlType::Family::Float;
+}
+
 void StandinSession::set_variable(const std::string& name, const Value& v) {
   auto& vars = frames_.back()->vars;
   auto it = vars.find(lower(name));

@@ -93,6 +93,7 @@ class StandinSession : public Session, private FunctionHost {
   // FunctionHost
   Value get_variable(const std::string& name) override;
   void set_variable(const std::string& name, const Value& v) override;
+  bool numeric_variable(const std::string& name) const;
   std::optional<int64_t> object_id(const std::string& name) override;
   void warning(const std::string& text) override;
   Value call_user_function(const std::string& name, const std::vector<Value>& args) override;

@@ -233,7 +233,11 @@ std::string Translator::primary() {
     case Token::Kind::Variable: {
       ++i_;
       std::string name = lower(t.text);
-      return "bm_getvar(" + sql_quote(name) + ")";
+      std::string value = "bm_getvar(" + sql_quote(name) + ")";
+      // A number type gives the value numeric affinity, so that a text column compared with it
+      // is read as a number, as SQL Server converts it ('000101' = 101).
+      if (ctx_.is_numeric_variable && ctx_.is_numeric_variable(name)) return "CAST(" + value + " AS NUMERIC)";
+      return value;
     }
     case Token::Kind::Op:
       if (t.is_op("(")) {

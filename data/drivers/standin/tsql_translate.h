@@ -15,6 +15,9 @@ namespace bm::data::standin {
 struct TranslateContext {
   // Whether a name is a user-defined scalar function of the database.
   std::function<bool(const std::string&)> is_user_function;
+  // Whether a variable (lower case, with '@') is declared with a number type: compared with a
+  // text column, SQL Server converts the text to the number.
+  std::function<bool(const std::string&)> is_numeric_variable;
   // Inside a trigger: "inserted"/"deleted" (lower case) -> the temporary tables holding them,
   // and the columns the firing UPDATE set (for UPDATE(column)).
   std::map<std::string, std::string> pseudo_tables;
