@@ -1,5 +1,6 @@
 #include "converters/gms/gms_data.h"
 
+#include "converters/retail_customer.h"
 #include "migrate/trigger_lists.h"
 
 namespace bm::converters {
@@ -93,14 +94,6 @@ const std::vector<std::string> kFixValues = {
     "UPDATE bas_bookinfo SET USEMEM_UPDISCOUNT=1",
     "UPDATE bas_bookinfo SET USEMEM_JIFEN=1",
 };
-
-// Step 1 deleted the built-in retail customer '1', which every product database must hold (the
-// till's sales go to it). When no GMS customer took the number, it is put back.
-const char* const kRestoreRetailCustomer =
-    "INSERT INTO bas_client (client_no, name, class, allowuse, sts, sts_time, store_no, trans_flag, "
-    "trans_time, build_date) SELECT '1', '零售客户', '零售', 1, 0, CURRENT_TIMESTAMP, 'N1', '1', "
-    "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM rdb$database "
-    "WHERE NOT EXISTS (SELECT 1 FROM bas_client WHERE client_no='1')";
 
 // Customers and suppliers share their lines; suppliers have no STS_TIME line.
 std::vector<std::string> partner_mappings(bool with_sts_time) {
