@@ -1,3 +1,4 @@
+#include "converters/gy/gy_data.h"
 #include "converters/registry.h"
 #include "converters/window_common.h"
 
@@ -82,6 +83,7 @@ const ConverterDefinition& gy_definition() {
   static const ConverterDefinition def = [] {
     ConverterDefinition d;
     fill_window(d);
+    add_gy_data(d);
     return d;
   }();
   return def;
