@@ -1,3 +1,4 @@
+#include "converters/lj/lj_data.h"
 #include "converters/registry.h"
 #include "converters/window_common.h"
 
@@ -42,6 +43,7 @@ const ConverterDefinition& lj_definition() {
   static const ConverterDefinition def = [] {
     ConverterDefinition d;
     fill_window(d);
+    add_lj_data(d);
     return d;
   }();
   return def;
