@@ -16,6 +16,7 @@
 #include "tests/fixtures/gy/gy_db.h"
 #include "tests/fixtures/lj/lj_db.h"
 #include "tests/fixtures/standard_db.h"
+#include "tests/support/query_rows.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,18 +48,7 @@ class ImportWindow : public ::testing::Test {
     for (auto* box : window->findChildren<QCheckBox*>())
       if (box->isEnabled()) box->setChecked(true);
   }
-  Rows rows(data::Connection& c, const std::string& sql) {
-    data::Query q("check", c);
-    q.set_sql(sql);
-    q.open();
-    Rows out;
-    for (; !q.eof(); q.next()) {
-      std::string line;
-      for (size_t i = 0; i < q.fields().size(); ++i) line += (i ? "|" : "") + q.field_text(q.fields()[i].name);
-      out.push_back(line);
-    }
-    return out;
-  }
+  Rows rows(data::Connection& c, const std::string& sql) { return test::query_rows(c, sql); }
 
   test::TempDir dir;
   test::RecordingPort port;

@@ -11,6 +11,7 @@
 #include "data/query.h"
 #include "tests/fixtures/bigcustomer_db.h"
 #include "tests/fixtures/gy/gy_db.h"
+#include "tests/support/query_rows.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_dir.h"
 
@@ -86,19 +87,7 @@ class GyImport : public ::testing::Test {
       step(b);
   }
 
-  // Every row of a query, its fields joined with '|' (NULL as empty text).
-  Rows rows(data::Connection& c, const std::string& sql) {
-    data::Query q("check", c);
-    q.set_sql(sql);
-    q.open();
-    Rows out;
-    for (; !q.eof(); q.next()) {
-      std::string line;
-      for (size_t i = 0; i < q.fields().size(); ++i) line += (i ? "|" : "") + q.field_text(q.fields()[i].name);
-      out.push_back(line);
-    }
-    return out;
-  }
+  Rows rows(data::Connection& c, const std::string& sql) { return test::query_rows(c, sql); }
   Rows target(const std::string& sql) { return rows(dm->target, sql); }
   Rows source(const std::string& sql) { return rows(dm->source, sql); }
   void on_target(const std::string& sql) {

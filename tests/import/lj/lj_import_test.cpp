@@ -15,6 +15,7 @@
 #include "tests/fixtures/bigcustomer_db.h"
 #include "tests/fixtures/lj/lj_db.h"
 #include "tests/fixtures/standard_db.h"
+#include "tests/support/query_rows.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_dir.h"
 
@@ -83,19 +84,7 @@ class LjImport : public ::testing::Test {
     for (const char* b : {"btnEnd", "btnTR_Open", "btnOP", "btnTEST"}) step(b);
   }
 
-  // Every row of a query, its fields joined with '|' (NULL as empty text).
-  Rows rows(data::Connection& c, const std::string& sql) {
-    data::Query q("check", c);
-    q.set_sql(sql);
-    q.open();
-    Rows out;
-    for (; !q.eof(); q.next()) {
-      std::string line;
-      for (size_t i = 0; i < q.fields().size(); ++i) line += (i ? "|" : "") + q.field_text(q.fields()[i].name);
-      out.push_back(line);
-    }
-    return out;
-  }
+  Rows rows(data::Connection& c, const std::string& sql) { return test::query_rows(c, sql); }
   Rows target(const std::string& sql) { return rows(dm->target, sql); }
   Rows source(const std::string& sql) { return rows(dm->source, sql); }
   // Names of the target's own triggers that are (in)active.
