@@ -73,17 +73,17 @@ std::vector<JobDef> jobs() {
        {"book_id=book_num", "isbn=isbn", "book_name=book_name", "publish=press_name", "price=price",
         "publish_date=print_date", "author=author", "client_id=client_code", "goods_class=business_catalog",
         "sell_discount=sale_discount", "retail_price=retail_discount", "ffloat1=leaguer_price"},
-       {}, {}},
+       {}, {}, {{"lj_bookmain"}}},
       // Branches, individuals and dealers are customers; a partner of any other type is neither.
       {2, "select * from lj_book_client where client_type in ('分店','个人','销售商')", "BAS_CLIENT",
        {"client_no=client_num", "name=client_name", "phone=tel1", "fax=fax", "address=address", "contact=linkman",
         "email=e_mail", "web=discount_level", "fst_money=initial_money", "bank_no=bank", "salesman=linkman",
         "build_date=record_date"},
-       {}, {}},
+       {}, {}, {{"lj_book_client"}, {}, "条件 client_type in ('分店','个人','销售商')：只读客户"}},
       {3, "select * from lj_book_client where client_type='供货商'", "BAS_PROVIDE",
        {"client_no=client_num", "name=client_name", "phone=tel1", "fax=fax", "address=address", "contact=linkman",
         "salesman=linkman", "email=e_mail", "fst_money=initial_money", "bank_no=bank", "build_date=record_date"},
-       {}, {}},
+       {}, {}, {{"lj_book_client"}, {}, "条件 client_type='供货商'：只读供货商"}},
   };
 }
 

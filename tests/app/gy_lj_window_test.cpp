@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "app/program_tables.h"
 #include "app/qt_text.h"
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "data/query.h"
 #include "tests/fixtures/bigcustomer_db.h"
@@ -24,6 +25,7 @@ namespace bm::app {
 namespace {
 
 using Rows = std::vector<std::string>;
+namespace names = converters::names;
 
 class ImportWindow : public ::testing::Test {
  protected:
@@ -61,15 +63,15 @@ TEST_F(ImportWindow, GyFromItsWindow) {
   fixtures::create_gy_database("Aduse_gy");
   fixtures::create_bigcustomer_database("qimbook_gy");
   open("TfrmGY");
-  type("EdtDataS", "Aduse_gy");
-  type("EdtDataD", "qimbook_gy");
-  EXPECT_EQ(press({"btnS", "btnD"}), (Rows{"源数据库ok", "目标数据库ok"}));
+  type(names::kSourceField, "Aduse_gy");
+  type(names::kTargetField, "qimbook_gy");
+  EXPECT_EQ(press({names::kConnectSource, names::kConnectTarget}), (Rows{"源数据库ok", "目标数据库ok"}));
   Rows start = press({"btnStart"});
   ASSERT_FALSE(start.empty());
   EXPECT_EQ(start.back(), "请手动完成上面说明文本框中的第三步和第四步操作，以完成源数据库和目标数据库的初始化！");
   EXPECT_EQ(press({"btnTR_Close", "btnBatchMove"}), (Rows{"屏蔽触发器操作成功！", "勾选选项表导入数据！"}));
   tick_every_enabled_box();
-  EXPECT_EQ(press({"btnTOqim"}), (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "库存资料ok", "进货进退主表资料ok",
+  EXPECT_EQ(press({names::kExecute}), (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "库存资料ok", "进货进退主表资料ok",
                                        "销售销退主表资料ok", "进货进退明细表资料ok", "销售销退明细表资料ok"}));
   EXPECT_EQ(press({"btnOP"}), Rows{"操作成功！"});
   EXPECT_EQ(press({"btnEnd"}).back(), "所有更新值操作完成！");
@@ -88,13 +90,13 @@ TEST_F(ImportWindow, LjFromItsWindow) {
   fixtures::create_lj_database("bookshop_lj");
   fixtures::create_standard_database(dir.file("rorudazez.fdb"));
   open("TfrmLJ");
-  type("EdtDataS", "bookshop_lj");
-  type("EdtDataD", dir.file("rorudazez.fdb"));
-  EXPECT_EQ(press({"btnS", "btnD", "btnStart", "btnTR_Close", "btnBatchMove"}),
+  type(names::kSourceField, "bookshop_lj");
+  type(names::kTargetField, dir.file("rorudazez.fdb"));
+  EXPECT_EQ(press({names::kConnectSource, names::kConnectTarget, "btnStart", "btnTR_Close", "btnBatchMove"}),
             (Rows{"源数据库ok", "目标数据库ok", "源数据库初始化完成！", "目标数据库初始化完成！", "屏蔽操作成功！",
                   "勾选选项表导入数据！"}));
   tick_every_enabled_box();
-  EXPECT_EQ(press({"btnTOqim", "btnEnd", "btnTR_Open", "btnOP", "btnTEST"}),
+  EXPECT_EQ(press({names::kExecute, "btnEnd", "btnTR_Open", "btnOP", "btnTEST"}),
             (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "更新值操作完成！", "还原操作成功！", "操作完成！", "进行测试！"}));
 
   converters::ConverterDM& dm = *program.DataLJ;

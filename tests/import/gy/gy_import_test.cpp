@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/registry.h"
 #include "data/drivers/install.h"
@@ -58,8 +59,7 @@ class GyImport : public ::testing::Test {
 
   // Presses a button the way the window does; false when the step ended with an error.
   bool press(const std::string& button) {
-    if (button == "btnTOqim") return data::run_step(port, [&] { dm->execute(kAllBoxes); });
-    return data::run_step(port, [&] { dm->run_step(button); });
+    return data::run_step(port, [&] { dm->press(button, {.ticked = kAllBoxes}); });
   }
   void step(const std::string& button) {
     port.clear();
@@ -83,7 +83,7 @@ class GyImport : public ::testing::Test {
     connect();
     step("btnStart");
     change_types_by_hand();
-    for (const char* b : {"btnTR_Close", "btnBatchMove", "btnTOqim", "btnOP", "btnEnd", "btnTR_Open", "btnTEST"})
+    for (const char* b : {"btnTR_Close", "btnBatchMove", names::kExecute, "btnOP", "btnEnd", "btnTR_Open", "btnTEST"})
       step(b);
   }
 
@@ -107,7 +107,7 @@ TEST_F(GyImport, EveryStepShowsItsMessages) {
   EXPECT_EQ(shown["btnStart"], kStepOneMessages);
   EXPECT_EQ(shown["btnTR_Close"], Rows{"屏蔽触发器操作成功！"});
   EXPECT_EQ(shown["btnBatchMove"], Rows{"勾选选项表导入数据！"});
-  EXPECT_EQ(shown["btnTOqim"], (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "库存资料ok", "进货进退主表资料ok",
+  EXPECT_EQ(shown[names::kExecute], (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "库存资料ok", "进货进退主表资料ok",
                                      "销售销退主表资料ok", "进货进退明细表资料ok", "销售销退明细表资料ok"}));
   EXPECT_EQ(shown["btnOP"], Rows{"操作成功！"});
   EXPECT_EQ(shown["btnEnd"], (Rows{"商品资料更新完成！", "供应商资料更新完成！", "客户资料更新完成！", "库存资料更新完成！",
@@ -282,7 +282,7 @@ TEST_F(GyImport, TriggerProceduresThatFailAreReportedNotFollowedBySuccess) {
 TEST_F(GyImport, ASecondCopyStopsAtTheFirstTitleAndNamesIt) {
   import_all();
   port.clear();
-  EXPECT_FALSE(press("btnTOqim"));
+  EXPECT_FALSE(press(names::kExecute));
   ASSERT_EQ(port.boxes.size(), 1u) << ::testing::PrintToString(port.texts());
   EXPECT_EQ(port.boxes[0].kind, Box::Kind::Error);
   EXPECT_NE(port.boxes[0].text.find("BAS_BOOKINFO"), std::string::npos) << port.boxes[0].text;

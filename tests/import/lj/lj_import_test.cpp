@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/registry.h"
 #include "data/drivers/install.h"
@@ -67,8 +68,7 @@ class LjImport : public ::testing::Test {
 
   // Presses a button the way the window does; false when the step ended with an error.
   bool press(const std::string& button) {
-    if (button == "btnTOqim") return data::run_step(port, [&] { dm->execute(kAllBoxes); });
-    return data::run_step(port, [&] { dm->run_step(button); });
+    return data::run_step(port, [&] { dm->press(button, {.ticked = kAllBoxes}); });
   }
   void step(const std::string& button) {
     port.clear();
@@ -77,7 +77,7 @@ class LjImport : public ::testing::Test {
   }
   void import_until_copied() {
     connect();
-    for (const char* b : {"btnStart", "btnTR_Close", "btnBatchMove", "btnTOqim"}) step(b);
+    for (const char* b : {"btnStart", "btnTR_Close", "btnBatchMove", names::kExecute}) step(b);
   }
   void import_all() {
     import_until_copied();
@@ -106,7 +106,7 @@ TEST_F(LjImport, EveryStepShowsItsMessages) {
   EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标数据库初始化完成！"}));
   EXPECT_EQ(shown["btnTR_Close"], Rows{"屏蔽操作成功！"}) << "every listed trigger exists";
   EXPECT_EQ(shown["btnBatchMove"], Rows{"勾选选项表导入数据！"});
-  EXPECT_EQ(shown["btnTOqim"], (Rows{"图书资料ok", "客户资料ok", "供应商资料ok"}));
+  EXPECT_EQ(shown[names::kExecute], (Rows{"图书资料ok", "客户资料ok", "供应商资料ok"}));
   EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});
   EXPECT_EQ(shown["btnTR_Open"], Rows{"还原操作成功！"});
   EXPECT_EQ(shown["btnOP"], Rows{"操作完成！"});
@@ -177,7 +177,7 @@ TEST_F(LjImport, TriggersAcrossTheSteps) {
   still_active.insert(still_active.end(), {"TRIG_SYS_LOGNEW_BI", "TR_LOADDETAIL_DEL1"});
   std::sort(still_active.begin(), still_active.end());
   EXPECT_EQ(triggers(true), still_active);
-  step("btnTOqim");
+  step(names::kExecute);
   step("btnEnd");
   for (const auto& t : kTemporaryTriggers)
     EXPECT_EQ(target("select count(*) from rdb$triggers where rdb$trigger_name='" + t + "'"), Rows{"0"}) << t;
@@ -188,7 +188,7 @@ TEST_F(LjImport, TriggersAcrossTheSteps) {
 TEST_F(LjImport, ASecondCopyStopsAtTheFirstDuplicateAndSaysWhichTableAndKey) {
   import_all();
   port.clear();
-  EXPECT_FALSE(press("btnTOqim"));
+  EXPECT_FALSE(press(names::kExecute));
   ASSERT_EQ(port.boxes.size(), 1u) << ::testing::PrintToString(port.texts());
   EXPECT_EQ(port.boxes[0].kind, Box::Kind::Error);
   EXPECT_NE(port.boxes[0].text.find("BAS_BOOKINFO"), std::string::npos) << port.boxes[0].text;
