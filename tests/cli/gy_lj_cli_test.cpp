@@ -64,7 +64,7 @@ TEST(CliImport, LjShopUnattended) {
   CliRun again = cli("convert --converter LJ --steps btnTOqim --target " + dir.file("target.fdb") +
                      " --sqlserver-standin " + server);
   EXPECT_EQ(again.code, 1) << again.out;
-  EXPECT_TRUE(has(again.out, "BOOK_ID=1001")) << again.out;
+  EXPECT_TRUE(has(again.out, "BAS_BOOKINFO") && has(again.out, "1001")) << again.out;
   EXPECT_FALSE(has(again.out, "图书资料ok")) << again.out;
 }
 

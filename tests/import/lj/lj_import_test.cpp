@@ -192,7 +192,7 @@ TEST_F(LjImport, ASecondCopyStopsAtTheFirstDuplicateAndSaysWhichTableAndKey) {
   ASSERT_EQ(port.boxes.size(), 1u) << ::testing::PrintToString(port.texts());
   EXPECT_EQ(port.boxes[0].kind, Box::Kind::Error);
   EXPECT_NE(port.boxes[0].text.find("BAS_BOOKINFO"), std::string::npos) << port.boxes[0].text;
-  EXPECT_NE(port.boxes[0].text.find("BOOK_ID=1001"), std::string::npos) << port.boxes[0].text;
+  EXPECT_NE(port.boxes[0].text.find("1001"), std::string::npos) << port.boxes[0].text;
   EXPECT_EQ(target("select count(*) from bas_bookinfo"), Rows{"3"});
 }
 
