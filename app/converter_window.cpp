@@ -1,8 +1,7 @@
 #include "app/converter_window.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFileDialog>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,8 +10,11 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
+#include "app/background.h"
+#include "app/file_choice.h"
 #include "app/program.h"
 #include "app/program_tables.h"
 #include "app/qt_text.h"
@@ -72,7 +74,7 @@ ConverterWindow::ConverterWindow(Program& program, const ConverterEntry& entry)
   setObjectName(qs(object_name(entry.window_class)));
   setProperty("className", entry.window_class);
   setWindowTitle(qs(def_.window.caption));
-  setSizeGripEnabled(false);
+  setSizeGripEnabled(true);
 
   // The definition's buttons, and the standard ones it does not restate.
   std::vector<ButtonDef> buttons = def_.window.buttons;
@@ -108,16 +110,9 @@ ConverterWindow::ConverterWindow(Program& program, const ConverterEntry& entry)
     note->setStyleSheet("color: blue;");
     root->addWidget(note);
   }
-  for (const auto& text : def_.window.labels) root->addWidget(new QLabel(qs(text), this));
-  auto* memo = new QPlainTextEdit(this);
-  memo->setObjectName(qs(def_.window.memo_name));
-  memo->setReadOnly(true);
-  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo->setMaximumHeight(110);
-  for (const auto& line : def_.window.memo) memo->appendPlainText(qs(line));
-  memo->moveCursor(QTextCursor::Start);
-  root->addWidget(memo);
 
+  // As on the main window's copy tab: the check-box groups side by side in one band with
+  // "执  行" under them, the step buttons in a column beside them.
   auto* middle = new QHBoxLayout;
   root->addLayout(middle);
   auto* left = new QVBoxLayout;
@@ -126,18 +121,75 @@ ConverterWindow::ConverterWindow(Program& program, const ConverterEntry& entry)
   auto* execute = make_button(this, find(converters::names::kExecute));
   connect_press(execute);
   left->addWidget(execute);
+  left->addStretch();
 
   auto* steps = new QVBoxLayout;
-  middle->addLayout(steps, 2);
+  middle->addLayout(steps, 1);
   for (const auto& b : buttons) {
     if (is_standard(b.name)) continue;
     auto* button = make_button(this, b);
     button->setMinimumHeight(30);
     connect_press(button);
-    steps->addWidget(button);
+    if (auto* label = label_for(b.name)) {
+      auto* row = new QHBoxLayout;
+      row->addWidget(button, 1);
+      row->addWidget(label);
+      steps->addLayout(row);
+    } else {
+      steps->addWidget(button);
+    }
   }
   steps->addStretch();
-  root->setSizeConstraint(QLayout::SetFixedSize);
+  for (auto* b : findChildren<QPushButton*>()) b->setAutoDefault(false);  // Enter is handled below
+
+  // The instruction memo takes what height is left; a window without memo lines has none.
+  if (!def_.window.memo.empty()) {
+    auto* memo = new QPlainTextEdit(this);
+    memo->setObjectName(qs(def_.window.memo_name));
+    memo->setReadOnly(true);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (const auto& line : def_.window.memo) memo->appendPlainText(qs(line));
+    memo->moveCursor(QTextCursor::Start);
+    int line = memo->fontMetrics().lineSpacing();
+    memo->setMinimumHeight(line * kMemoMinLines + 2 * memo->frameWidth() + 8);
+    memo_lines_ = std::min<int>(static_cast<int>(def_.window.memo.size()), kMemoMaxLines);
+    root->addWidget(memo, 1);
+  }
+  fit_to_screen();
+}
+
+void ConverterWindow::fit_to_screen() {
+  // Grows the memo towards its lines, within the height a 1366x768 screen leaves.
+  QSize size = sizeHint();
+  if (auto* memo = findChild<QPlainTextEdit*>()) {
+    int wanted = memo->fontMetrics().lineSpacing() * memo_lines_ + 2 * memo->frameWidth() + 8;
+    size.rheight() += std::max(0, wanted - memo->sizeHint().height());
+  }
+  size = size.boundedTo(kLargestWindow).expandedTo(minimumSizeHint());
+  resize(size);
+}
+
+void ConverterWindow::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      // Escape would close the window and lose its ticked boxes.
+      event->accept();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Enter presses the focused button, and nothing when a field has the focus.
+      if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled()) b->click();
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+QLabel* ConverterWindow::label_for(const std::string& control) {
+  for (const auto& l : def_.window.labels)
+    if (l.control == control && l.place == converters::LabelDef::Place::Beside) return new QLabel(qs(l.text), this);
+  return nullptr;
 }
 
 void ConverterWindow::build_fields(QGridLayout* grid) {
@@ -164,41 +216,58 @@ void ConverterWindow::build_fields(QGridLayout* grid) {
     open->setObjectName(row.open);
     open->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     open->setEnabled(row.enabled);
-    connect(open, &QPushButton::clicked, this, [this, edit] { choose_file(edit); });
+    connect(open, &QPushButton::clicked, this, [this, edit] { browse_into(program_.file_dialog, this, edit); });
     grid->addWidget(open, r, 2);
     ++r;
   }
+  grid->setColumnStretch(1, 1);
 }
 
 QWidget* ConverterWindow::build_boxes() {
   const auto& w = def_.window;
   const auto& groups = w.groups.empty() ? converters::check_box_catalogue() : w.groups;
   auto* area = new QWidget(this);
-  auto* grid = new QGridLayout(area);
-  grid->setContentsMargins(0, 0, 0, 0);
-  int i = 0;
+  auto* v = new QVBoxLayout(area);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* band = new QHBoxLayout;
+  v->addLayout(band);
+  auto* loose = new QVBoxLayout;
+  v->addLayout(loose);
+  auto add_box = [&](QWidget* holder, const converters::CheckBoxDef& c) {
+    auto* cb = new QCheckBox(qs(c.caption), holder);
+    cb->setObjectName(qs(c.name));
+    cb->setEnabled(w.enabled_boxes.count(c.name) != 0);
+    cb->setVisible(c.visible);
+    return cb;
+  };
   for (const auto& g : groups) {
-    // A group without a caption holds boxes shown outside any group box.
-    QWidget* holder = g.caption.empty() ? new QWidget(area) : new QGroupBox(qs(g.caption), area);
-    holder->setEnabled(!w.disabled_groups.count(g.caption));
-    auto* v = new QVBoxLayout(holder);
-    for (const auto& c : g.boxes) {
-      auto* cb = new QCheckBox(qs(c.caption), holder);
-      cb->setObjectName(qs(c.name));
-      cb->setEnabled(w.enabled_boxes.count(c.name) != 0);
-      cb->setVisible(c.visible);
-      v->addWidget(cb);
+    if (g.caption.empty()) {
+      // Boxes outside the group boxes stand under the band, each with the label that explains it.
+      for (const auto& c : g.boxes) {
+        loose->addWidget(add_box(area, c));
+        for (const auto& l : w.labels)
+          if (l.control == c.name && l.place == converters::LabelDef::Place::Under)
+            loose->addWidget(new QLabel(qs(l.text), area));
+      }
+      continue;
     }
-    v->addStretch();
-    grid->addWidget(holder, i / 3, i % 3, Qt::AlignTop);
-    ++i;
+    auto* holder = new QGroupBox(qs(g.caption), area);
+    holder->setEnabled(!w.disabled_groups.count(g.caption));
+    auto* cells = new QGridLayout(holder);
+    int i = 0;
+    for (const auto& c : g.boxes) {
+      // A long group continues in a further column.
+      cells->addWidget(add_box(holder, c), i % kBoxesPerColumn, i / kBoxesPerColumn);
+      ++i;
+    }
+    cells->setRowStretch(kBoxesPerColumn, 1);
+    band->addWidget(holder, 0, Qt::AlignTop);
   }
+  band->addStretch();
+  // Labels that explain no particular control.
+  for (const auto& l : w.labels)
+    if (l.control.empty()) loose->addWidget(new QLabel(qs(l.text), area));
   return area;
-}
-
-void ConverterWindow::choose_file(QLineEdit* field) {
-  QString file = QFileDialog::getOpenFileName(this);
-  if (!file.isEmpty()) field->setText(QDir::toNativeSeparators(file));
 }
 
 std::set<std::string> ConverterWindow::ticked() const {
@@ -216,13 +285,16 @@ void ConverterWindow::press(const std::string& button) {
       return;
     }
   }
-  data::run_step(port, [&] {
-    converters::ConverterDM* dm = program_.*(entry_.dm);
-    if (!dm) throw std::runtime_error(std::string(entry_.dm_class) + " was not created");
-    dm->port = &port;
-    dm->window_boxes = ticked();
-    dm->press(button, {ss(source_->text()), ss(target_->text()), dm->window_boxes});
-  });
+  converters::ConverterDM* dm = program_.*(entry_.dm);
+  if (!dm) {
+    port.error(std::string("数据模块 ") + entry_.dm_class + " 未能创建");
+    return;
+  }
+  // What the operation needs from the window is read here, on the window's thread.
+  const converters::ConverterDM::WindowState state{ss(source_->text()), ss(target_->text()), ticked()};
+  dm->port = &port;
+  dm->window_boxes = state.ticked;
+  run_in_background(port, [&] { dm->press(button, state); });
 }
 
 }  // namespace bm::app

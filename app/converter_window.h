@@ -5,6 +5,7 @@
 #pragma once
 #include <QDialog>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <set>
 #include <string>
@@ -28,10 +29,20 @@ class ConverterWindow : public QDialog {
   // What a press of the named button does (connect, execute or a step), inside one guard.
   void press(const std::string& button);
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  // The largest window a 1366x768 screen shows whole, below a title bar and above a task bar.
+  // (1366x728 less a 32-pixel title bar and the window's borders).
+  static constexpr QSize kLargestWindow{1356, 688};
+  static constexpr int kBoxesPerColumn = 10;
+  static constexpr int kMemoMinLines = 6, kMemoMaxLines = 22;
+
   void build_fields(QGridLayout* grid);
   QWidget* build_boxes();
-  void choose_file(QLineEdit* field);
+  QLabel* label_for(const std::string& control);  // a new label beside this control, or none
+  void fit_to_screen();
 
   Program& program_;
   const ConverterEntry& entry_;
@@ -39,6 +50,7 @@ class ConverterWindow : public QDialog {
   WindowPort port_;
   QLineEdit* source_ = nullptr;
   QLineEdit* target_ = nullptr;
+  int memo_lines_ = 0;
 };
 
 }  // namespace bm::app

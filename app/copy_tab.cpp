@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/background.h"
 #include "app/program.h"
 #include "app/qt_text.h"
 #include "migrate/bas_dm.h"
@@ -84,7 +85,9 @@ std::set<std::string> CopyTab::ticked() const {
 }
 
 void CopyTab::run(const std::function<void(TBAS_DMFrm&)>& operation) {
-  data::run_step(port_, [&] { operation(program_.bas_dm()); });
+  migrate::TBAS_DMFrm* dm = nullptr;
+  if (!data::run_step(port_, [&] { dm = &program_.bas_dm(); })) return;
+  run_in_background(port_, [&] { operation(*dm); });
 }
 
 }  // namespace bm::app

@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/background.h"
+#include "app/gui_thread_port.h"
 #include "app/program.h"
 #include "app/qt_text.h"
 #include "converters/gz70/gz70_statistics.h"
@@ -28,11 +30,17 @@ TgzToqimshowfrm::TgzToqimshowfrm(Program& program)
 
 void TgzToqimshowfrm::Button1Click() {
   data::MessagePort& port = port_.get();
-  data::run_step(port, [&] {
-    if (!program_.DataGZ) throw std::runtime_error("TDataGZ was not created");
-    program_.DataGZ->port = &port;
-    converters::gz70_statistics_report(*program_.DataGZ,
-                                       [&](const std::string& line) { memo_->appendPlainText(qs(line)); });
+  converters::ConverterDM* dm = program_.DataGZ;
+  if (!dm) {
+    port.error("数据模块 TDataGZ 未能创建");
+    return;
+  }
+  dm->port = &port;
+  QPlainTextEdit* memo = memo_;
+  run_in_background(port, [&] {
+    // Each line reaches the memo on the window's thread, as soon as it is counted.
+    converters::gz70_statistics_report(
+        *dm, [&](const std::string& line) { on_gui_thread([&] { memo->appendPlainText(qs(line)); }); });
   });
 }
 

@@ -17,11 +17,14 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "app/background.h"
 #include "app/copy_tab.h"
+#include "app/file_choice.h"
 #include "app/launcher_panel.h"
 #include "app/maintenance_tab.h"
 #include "app/port_tab.h"
 #include "app/program.h"
+#include "app/program_look.h"
 #include "app/qt_text.h"
 
 namespace bm::app {
@@ -32,7 +35,7 @@ QString version_caption(const QString& executable) {
   if (!info.exists()) return caption;
   QDateTime written = info.lastModified();
   if (!written.isValid()) return caption;
-  return caption + QLocale::system().toString(written.toLocalTime().date(), QLocale::ShortFormat);
+  return caption + chinese_locale().toString(written.toLocalTime().date(), QLocale::ShortFormat);
 }
 
 namespace {
@@ -44,6 +47,7 @@ TMainfrm::TMainfrm(Program& program)
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       program_(program),
       port_(this, program.injected_port) {
+  setLocale(chinese_locale());  // the date pickers in the Chinese format, whatever the machine's locale
   setObjectName("Mainfrm");
   setProperty("className", "TMainfrm");
   setWindowTitle("数据转移,维护操作");
@@ -99,10 +103,7 @@ QWidget* TMainfrm::build_top() {
     auto* open = new QPushButton(top);
     open->setObjectName(fields[r].open);
     open->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    connect(open, &QPushButton::clicked, this, [this, edit] {
-      QString file = QFileDialog::getOpenFileName(this);  // OpenDialog1: no filter
-      if (!file.isEmpty()) edit->setText(QDir::toNativeSeparators(file));
-    });
+    connect(open, &QPushButton::clicked, this, [this, edit] { browse_into(program_.file_dialog, this, edit); });
     grid->addWidget(open, r, 2);
     auto* button = new QPushButton(fields[r].connect_caption, top);
     button->setObjectName(fields[r].connect_name);
@@ -135,9 +136,11 @@ QWidget* TMainfrm::build_top() {
     cg->addWidget(new QLabel(dates[r][0], conditions), r + 1, 0);
     auto* d = new QDateEdit(QDate::currentDate(), conditions);
     d->setObjectName(dates[r][1]);
+    d->setDisplayFormat(chinese_locale().dateFormat(QLocale::ShortFormat));
     cg->addWidget(d, r + 1, 1);
     auto* t = new QTimeEdit(conditions);
     t->setObjectName(dates[r][2]);
+    t->setDisplayFormat("HH:mm:ss");
     cg->addWidget(t, r + 1, 2);
   }
   auto* by_bill = new QCheckBox("单号条件", conditions);
@@ -169,11 +172,17 @@ QWidget* TMainfrm::build_top() {
 }
 
 void TMainfrm::btnSClick() {
-  data::run_step(port(), [&] { program_.bas_dm().ConnectSource(ss(EdtDataS->text())); });
+  migrate::TBAS_DMFrm* dm = nullptr;
+  if (!data::run_step(port(), [&] { dm = &program_.bas_dm(); })) return;
+  std::string path = ss(EdtDataS->text());
+  run_in_background(port(), [&] { dm->ConnectSource(path); });
 }
 
 void TMainfrm::btnDClick() {
-  data::run_step(port(), [&] { program_.bas_dm().ConnectTarget(ss(EdtDataD->text())); });
+  migrate::TBAS_DMFrm* dm = nullptr;
+  if (!data::run_step(port(), [&] { dm = &program_.bas_dm(); })) return;
+  std::string path = ss(EdtDataD->text());
+  run_in_background(port(), [&] { dm->ConnectTarget(path); });
 }
 
 void TMainfrm::btnShowPassClick() {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/background.h"
 #include "app/program.h"
 
 namespace bm::app {
@@ -93,7 +94,9 @@ migrate::DateRange MaintenanceTab::range() const {
 }
 
 void MaintenanceTab::run(const std::function<void(TBAS_DMFrm&)>& operation) {
-  data::run_step(port_, [&] { operation(program_.bas_dm()); });
+  migrate::TBAS_DMFrm* dm = nullptr;
+  if (!data::run_step(port_, [&] { dm = &program_.bas_dm(); })) return;
+  run_in_background(port_, [&] { operation(*dm); });
 }
 
 }  // namespace bm::app

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/converter_window.h"
+#include "app/gui_thread_port.h"
 #include "app/gz_statistics_window.h"
 #include "app/main_window.h"
 #include "app/program_tables.h"
@@ -10,7 +11,10 @@
 
 namespace bm::app {
 
-Program::Program(data::MessagePort* port) : injected_port(port) {}
+Program::Program(data::MessagePort* port)
+    : injected_port(nullptr), injected_gui_(port ? std::make_unique<GuiThreadPort>(*port) : nullptr) {
+  injected_port = injected_gui_.get();
+}
 
 Program::~Program() {
   // Windows go before the data modules they work on; the main window last.
@@ -65,7 +69,7 @@ void Program::create(const std::string& class_name) {
 }
 
 migrate::TBAS_DMFrm& Program::bas_dm() {
-  if (!BAS_DMFrm) throw std::runtime_error("TBAS_DMFrm was not created");
+  if (!BAS_DMFrm) throw std::runtime_error("数据模块 TBAS_DMFrm 未能创建");
   return *BAS_DMFrm;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/file_choice.h"
 #include "converters/converter_dm.h"
 #include "data/message_port.h"
 #include "migrate/bas_dm.h"
@@ -45,8 +46,10 @@ struct Program {
 
   // How a window is shown modally; tests replace it so that nothing blocks.
   std::function<void(QDialog&)> exec_modal = [](QDialog& d) { d.exec(); };
+  // How the browse buttons ask for a file; tests replace it so that nothing blocks.
+  FileDialog file_dialog = standard_file_dialog();
 
-  data::MessagePort* injected_port;
+  data::MessagePort* injected_port;  // the given port, callable from worker threads
 
   // The program-wide references.
   TMainfrm* Mainfrm = nullptr;
@@ -68,6 +71,7 @@ struct Program {
   ConverterWindow* make_converter_window(const ConverterEntry& entry);
 
   std::unique_ptr<TMainfrm> main_;  // declared first: destroyed last
+  std::unique_ptr<data::MessagePort> injected_gui_;  // hands the given port's calls to the window's thread
   data::SilentPort fallback_port_;
   std::unique_ptr<migrate::TBAS_DMFrm> bas_;
   std::vector<std::unique_ptr<converters::ConverterDM>> modules_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/progress_dialog.h"
 #include "app/qt_text.h"
 
 namespace bm::app {
@@ -12,14 +13,18 @@ void box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QS
   QMessageBox b(icon, title, text, QMessageBox::Ok, parent);
   b.exec();
 }
-QString app_title() { return QApplication::applicationDisplayName(); }
 }  // namespace
+
+QString QtMessagePort::title() const {
+  QWidget* w = window_ ? window_->window() : nullptr;
+  return w && !w->windowTitle().isEmpty() ? w->windowTitle() : QString("提示");
+}
 
 QtMessagePort::~QtMessagePort() { end_progress(); }
 
 void QtMessagePort::info(const std::string& text) {
   end_progress();  // a job's "...ok" box follows its last progress report
-  box(window_, QMessageBox::NoIcon, app_title(), qs(text));
+  box(window_, QMessageBox::NoIcon, title(), qs(text));
 }
 
 void QtMessagePort::data_error(const std::string& statement) {
@@ -34,13 +39,17 @@ void QtMessagePort::notice(const std::string& text) {
 
 void QtMessagePort::error(const std::string& text) {
   end_progress();
-  box(window_, QMessageBox::Critical, app_title(), qs(text));
+  box(window_, QMessageBox::Critical, title(), qs(text));
 }
 
 void QtMessagePort::progress(const std::string& what, int64_t done, int64_t total) {
+  if (OperationProgress* running = OperationProgress::current()) {
+    running->report(what, done, total);  // the dialog of the operation that runs now
+    return;
+  }
   if (!progress_) {
     progress_ = new QProgressDialog(window_);
-    progress_->setWindowTitle(app_title());
+    progress_->setWindowTitle(title());
     progress_->setCancelButton(nullptr);  // a copy job runs to its end
     progress_->setWindowModality(Qt::WindowModal);
     progress_->setMinimumDuration(300);
@@ -49,7 +58,7 @@ void QtMessagePort::progress(const std::string& what, int64_t done, int64_t tota
   }
   // Without a total the bar is a busy indicator.
   progress_->setRange(0, total < 0 ? 0 : static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
-  progress_->setLabelText(QString("%1\n已转移 %2 行").arg(qs(what)).arg(done));
+  progress_->setLabelText(progress_text(what, done, total));
   if (total >= 0) progress_->setValue(static_cast<int>(std::min<int64_t>(done, INT32_MAX)));
   else progress_->setValue(0);
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

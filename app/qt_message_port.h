@@ -5,6 +5,7 @@
 #include <QProgressDialog>
 #include <QWidget>
 
+#include "app/gui_thread_port.h"
 #include "data/message_port.h"
 
 namespace bm::app {
@@ -14,13 +15,14 @@ class QtMessagePort : public data::MessagePort {
   explicit QtMessagePort(QWidget* window) : window_(window) {}
   ~QtMessagePort() override;
 
-  void info(const std::string& text) override;         // application title, OK
+  void info(const std::string& text) override;             // the window's caption, OK
   void data_error(const std::string& statement) override;  // empty title, OK
-  void notice(const std::string& text) override;       // empty title, OK
-  void error(const std::string& text) override;        // the standard error box
+  void notice(const std::string& text) override;           // empty title, OK
+  void error(const std::string& text) override;            // the standard error box
   void progress(const std::string& what, int64_t done, int64_t total) override;
 
  private:
+  QString title() const;  // the caption of the window, else "提示"
   void end_progress();
   QWidget* window_;
   QPointer<QProgressDialog> progress_;
@@ -31,16 +33,16 @@ class QtMessagePort : public data::MessagePort {
 namespace bm::app {
 
 // The port a window reports through: the one the program was given (tests), else the window's
-// own message boxes.
+// own message boxes; either way safe to call from an operation's worker thread.
 class WindowPort {
  public:
   WindowPort(QWidget* window, data::MessagePort* injected)
-      : own_(injected ? nullptr : std::make_unique<QtMessagePort>(window)), port_(injected ? injected : own_.get()) {}
-  data::MessagePort& get() { return *port_; }
+      : own_(injected ? nullptr : std::make_unique<QtMessagePort>(window)), port_(injected ? *injected : *own_) {}
+  data::MessagePort& get() { return port_; }
 
  private:
   std::unique_ptr<QtMessagePort> own_;
-  data::MessagePort* port_;
+  GuiThreadPort port_;
 };
 
 }  // namespace bm::app

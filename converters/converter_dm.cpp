@@ -101,9 +101,10 @@ bool ConverterDM::connect_target(const std::string& field_text) {
   return true;
 }
 
-void ConverterDM::run_job(int number, const std::string& message) {
+void ConverterDM::run_job(int number, const std::string& message, const std::string& caption) {
   Job& j = job(number);
   j.move.mappings = j.def->mappings;
+  j.move.caption = caption;
   data::BatchStats stats = j.move.execute(port);
   port->info(message);
   if (stats.left_out() > 0) {
@@ -113,12 +114,23 @@ void ConverterDM::run_job(int number, const std::string& message) {
   }
 }
 
+namespace {
+// The caption of a check box of the window, as the progress of its jobs names them.
+std::string box_caption(const ConverterDefinition& d, const std::string& box) {
+  for (const auto& g : d.window.groups.empty() ? check_box_catalogue() : d.window.groups)
+    for (const auto& c : g.boxes)
+      if (c.name == box) return c.caption;
+  return {};
+}
+}  // namespace
+
 void ConverterDM::execute(const std::set<std::string>& ticked) {
   source.open();
   target.open();
   for (const auto& box : definition.execute_order) {
     if (!ticked.count(box.checkbox)) continue;
-    for (const auto& jm : box.jobs) run_job(jm.job, jm.message);
+    std::string caption = box_caption(definition, box.checkbox);
+    for (const auto& jm : box.jobs) run_job(jm.job, jm.message, caption);
   }
 }
 

@@ -61,7 +61,8 @@ class ConverterDM {
   void run_step(const std::string& button);
   void run_actions(const std::vector<Action>& actions);
   // Runs one copy job with its mapping lines, then its message; rows left out are reported.
-  void run_job(int number, const std::string& message);
+  // Its progress carries `caption` (the box that runs it), when given.
+  void run_job(int number, const std::string& message, const std::string& caption = {});
 
  private:
   std::map<std::string, std::unique_ptr<data::Query>> queries_;

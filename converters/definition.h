@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,18 @@ struct CheckBoxGroupDef {
   std::vector<CheckBoxDef> boxes;
 };
 
+// A label of a window, placed by the control it explains: to the right of a button, under a
+// check box; a label without a control stands below the check boxes.
+struct LabelDef {
+  enum class Place { Beside, Under };
+  LabelDef(std::string text, std::string control = {}, Place place = Place::Beside)
+      : text(std::move(text)), control(std::move(control)), place(place) {}
+  LabelDef(const char* text) : LabelDef(std::string(text)) {}
+  std::string text;
+  std::string control;  // objectName of the control it explains
+  Place place;
+};
+
 struct WindowDef {
   std::string window_class;  // e.g. "TfrmGZ"
   std::string unit;          // e.g. "gzTOqimstd"
@@ -114,7 +127,7 @@ struct WindowDef {
   std::vector<std::string> memo;
   std::vector<CheckBoxGroupDef> groups;  // the catalogue as this window shows it; a group with an
                                          // empty caption holds boxes shown outside any group box
-  std::vector<std::string> labels;       // further labels of the window, e.g. "只要13位"
+  std::vector<LabelDef> labels;          // further labels of the window, e.g. "只要13位"
   std::set<std::string> enabled_boxes;
   std::set<std::string> disabled_groups;  // a disabled group disables all its boxes
   std::vector<ButtonDef> buttons;         // step buttons in caption order, then the others

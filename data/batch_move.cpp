@@ -67,6 +67,7 @@ class Run {
  public:
   Run(BatchMove& job, MessagePort* port, BatchStats& stats) : job_(job), port_(port), stats_(stats) {}
   void go();
+  std::string what() const { return job_.caption.empty() ? table_->name : job_.caption + " (" + table_->name + ")"; }
 
  private:
   void prepare_statements();
@@ -295,7 +296,7 @@ void Run::move_rows(Transaction& tx) {
     } else if (batch_.size() >= kSendRows) {
       flush(tx);
     }
-    if (port_ && stats_.read % kProgressEvery == 0) port_->progress(table_->name, stats_.read, -1);
+    if (port_ && stats_.read % kProgressEvery == 0) port_->progress(what(), stats_.read, -1);
   }
   flush(tx);
 }
@@ -316,14 +317,14 @@ void Run::go() {
                                        [&](const FieldPair& p) { return table_->columns[p.dest].identity; });
   IdentityInsert identity(*dest_, table_->name, explicit_identity);
   prepare_statements();
-  if (port_) port_->progress(table_->name, 0, -1);
+  if (port_) port_->progress(what(), 0, -1);
   {
     Transaction tx(*dest_);
     move_rows(tx);
     tx.commit();
   }
   identity.end();
-  if (port_) port_->progress(table_->name, stats_.read, stats_.read);
+  if (port_) port_->progress(what(), stats_.read, stats_.read);
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ class BatchMove {
   bool abort_on_problem = true;
   std::vector<std::string> mappings;  // "dest=src" or "NAME"; empty: pair by position
 
+  // How progress names the job, e.g. the caption of the box that runs it ("销售销退明细"); the
+  // destination table follows it in brackets. The table alone when empty.
+  std::string caption;
+
   // Rows per commit. Every row before a failing row stays committed.
   int64_t commit_count = 10000;
 

@@ -20,6 +20,9 @@ class MessagePort {
   // Progress of a long operation: rows moved so far, total when known (-1 otherwise). A copy job
   // reports 0 when it starts and done == total when it ends.
   virtual void progress(const std::string& /*what*/, int64_t /*done*/, int64_t /*total*/) {}
+  // A yes/no question before something that cannot be undone (clearing a database that holds a
+  // shop). True only when the person answered yes; a port that cannot ask answers no.
+  virtual bool question(const std::string& /*text*/) { return false; }
 };
 
 // The prefix of the data-error box.

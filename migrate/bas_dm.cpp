@@ -74,8 +74,10 @@ bool TBAS_DMFrm::ConnectTarget(const std::string& path) {
   return true;
 }
 
-void TBAS_DMFrm::run_job(int number, const char* message) {
-  job(number).move.execute(&port);
+void TBAS_DMFrm::run_job(int number, const char* message, const char* caption) {
+  data::BatchMove& move = job(number).move;
+  move.caption = caption ? caption : "";  // progress names the box that runs the job
+  move.execute(&port);
   port.info(message);
 }
 
@@ -123,7 +125,11 @@ void TBAS_DMFrm::CopyTickedTables(const std::set<std::string>& ticked) {
   for (const auto& row : ticked_table_order()) {
     if (!ticked.count(row.checkbox)) continue;
     if (row.first_statement) data::ExecShow(port, btQryBZB, row.first_statement);
-    for (const auto& j : row.jobs) run_job(j.job, j.message);
+    const char* caption = nullptr;
+    for (const auto& group : copy_tab_check_boxes())
+      for (const auto& box : group.boxes)
+        if (row.checkbox == std::string(box.name)) caption = box.caption;
+    for (const auto& j : row.jobs) run_job(j.job, j.message, caption);
   }
 }
 

@@ -72,9 +72,10 @@ class TBAS_DMFrm {
   void ReapplySales(const data::Timestamp& from, const data::Timestamp& to);
 
  private:
-  void run_job(int number, const char* message);
+  void run_job(int number, const char* message, const char* caption = nullptr);
   void run_list(const std::vector<std::string>& statements, const char* done_message);
-  void reapply(const char* selection, data::StoredProc& proc, const data::Timestamp& from,
+  // `what` names the run in its progress reports (lines done of all selected lines).
+  void reapply(const char* what, const char* selection, data::StoredProc& proc, const data::Timestamp& from,
                const data::Timestamp& to);
 
   std::map<int, std::unique_ptr<Job>> jobs_;

@@ -53,6 +53,9 @@ int64_t as_integer(const Value& v, const std::string& field) {
   throw DbError("'" + data::to_text(v) + "' is not a valid integer value for " + field);
 }
 
+// How often a long maintenance run reports how far it is.
+constexpr int64_t kProgressEvery = 100;
+
 }  // namespace
 
 DateRange reapply_range(const data::Date& start_date, const data::Time& start_time,
@@ -94,10 +97,15 @@ void TBAS_DMFrm::DropStockProcedures() {
 void TBAS_DMFrm::ReCalProvider() {
   data::OpenQuiet(btQryTemp, std::string("select book_id from bas_bookinfo where allowuse=1 ") +
                                  " order by book_id");
+  const char* what = "重算主要供应商";
+  int64_t total = btQryTemp.active() ? btQryTemp.record_count() : -1, done = 0;
+  port.progress(what, 0, total);
   while (!btQryTemp.eof()) {
     ReCalProviderOfBook(btQryTemp.field_text("book_id"));
     btQryTemp.next();
+    if (++done % kProgressEvery == 0) port.progress(what, done, total);
   }
+  port.progress(what, done, done);
   port.info("操作已完成!");
 }
 
@@ -125,24 +133,27 @@ void TBAS_DMFrm::ReCalProviderOfBook(const std::string& book_id) {
 }
 
 void TBAS_DMFrm::ReapplyPurchases(const data::Timestamp& from, const data::Timestamp& to) {
-  reapply("select order_no,seq_no,book_id,number,lib_no from pur_loaddetail where number<>0",
+  reapply("重算所有采购", "select order_no,seq_no,book_id,number,lib_no from pur_loaddetail where number<>0",
           SPReCallibPur, from, to);
 }
 
 void TBAS_DMFrm::ReapplySales(const data::Timestamp& from, const data::Timestamp& to) {
-  reapply("select order_no,seq_no,book_id,number,lib_no from sal_selldetail where number<>0",
+  reapply("重算所有销售", "select order_no,seq_no,book_id,number,lib_no from sal_selldetail where number<>0",
           SPReCallibSal, from, to);
 }
 
-void TBAS_DMFrm::reapply(const char* selection, data::StoredProc& proc, const data::Timestamp& from,
+void TBAS_DMFrm::reapply(const char* what, const char* selection, data::StoredProc& proc, const data::Timestamp& from,
                          const data::Timestamp& to) {
   // Both bounds always apply; the dates are our own texts in the fixed form the database reads.
   std::string s = std::string(selection) + " and order_dated>='" + data::to_text(from) + "'" +
                   " and order_dated<='" + data::to_text(to) + "'";
   data::OpenShow(port, btQryCalLib, s);
   btQryCalLib.first();
-  int64_t left_out = 0;
+  int64_t left_out = 0, done = 0, total = btQryCalLib.record_count();
+  port.progress(what, 0, total);
   while (!btQryCalLib.eof()) {
+    if (done > 0 && done % kProgressEvery == 0) port.progress(what, done, total);
+    ++done;
     Value book = btQryCalLib.field_value("book_id");
     Value number = btQryCalLib.field_value("number");
     Value lib = btQryCalLib.field_value("lib_no");
@@ -163,6 +174,7 @@ void TBAS_DMFrm::reapply(const char* selection, data::StoredProc& proc, const da
     }
     btQryCalLib.next();
   }
+  port.progress(what, done, done);
   port.info("已操作完成!");
   if (left_out > 0)
     port.info("有" + std::to_string(left_out) + "条明细没有书号或仓号，未重算。");

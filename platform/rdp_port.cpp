@@ -8,7 +8,7 @@
 namespace bm::platform {
 
 int32_t to_whole_number(const std::string& text) {
-  auto invalid = [&] { return std::invalid_argument("'" + text + "' is not a valid integer value"); };
+  auto invalid = [&] { return std::invalid_argument("'" + text + "' 不是有效的整数"); };
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -27,7 +27,7 @@ int32_t to_whole_number(const std::string& text) {
 int32_t to_port_number(const std::string& text) {
   int32_t port = to_whole_number(text);
   if (port < 1 || port > 65535)
-    throw std::invalid_argument("'" + text + "' is not a valid port number (1 to 65535)");
+    throw std::invalid_argument("'" + text + "' 不是有效的端口号(1 到 65535)");
   return port;
 }
 

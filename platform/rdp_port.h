@@ -13,7 +13,7 @@ inline constexpr const char* kPortValue = "PortNumber";
 inline constexpr int32_t kDefaultRdpPort = 3389;
 
 // A whole number as typed: an optional sign and decimal digits that fit 32 bits. Anything else
-// throws std::invalid_argument "'<text>' is not a valid integer value".
+// throws std::invalid_argument "'<text>' 不是有效的整数".
 int32_t to_whole_number(const std::string& text);
 
 // The port as typed into the write field: a whole number that is a TCP port (1 to 65535). A

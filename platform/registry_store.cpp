@@ -26,11 +26,11 @@ class FolderKey : public RegistryKey {
     auto values = load();
     auto it = values.find(name);
     if (it == values.end())
-      throw RegistryError("The value " + name + " does not exist in " + name_);
+      throw RegistryError("注册表键 " + name_ + " 中没有值 " + name);
     try {
       return to_whole_number(it->second);
     } catch (const std::exception&) {
-      throw RegistryError("The value " + name + " in " + name_ + " is not a 32-bit integer");
+      throw RegistryError("注册表键 " + name_ + " 中的值 " + name + " 不是 32 位整数");
     }
   }
 
@@ -42,7 +42,7 @@ class FolderKey : public RegistryKey {
     {
       std::ofstream out(tmp, std::ios::trunc);
       for (const auto& [n, v] : values) out << n << '=' << v << '\n';
-      if (!out) throw RegistryError("Cannot write the key " + name_);
+      if (!out) throw RegistryError("无法写入注册表键 " + name_);
     }
     fs::rename(tmp, file_);  // a key is never left half written
   }
@@ -76,7 +76,7 @@ class FolderRegistry : public RegistryStore {
       if (!part.empty()) dir /= part;
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
-      throw RegistryError(std::string("Cannot open the registry key ") + kRoot + "\\" + path);
+      throw RegistryError(std::string("无法打开注册表键 ") + kRoot + "\\" + path);
     return std::make_unique<FolderKey>(dir / "values", std::string(kRoot) + "\\" + path);
   }
 

@@ -33,18 +33,18 @@ class WindowsKey : public RegistryKey {
     DWORD type = 0, value = 0, size = sizeof value;
     LONG rc = RegQueryValueExW(key_, to_wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     if (rc == ERROR_FILE_NOT_FOUND)
-      throw RegistryError("The value " + name + " does not exist in " + name_);
+      throw RegistryError("注册表键 " + name_ + " 中没有值 " + name);
     if ((rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) && (type != REG_DWORD || size != sizeof value))
-      throw RegistryError("The value " + name + " in " + name_ + " is not a 32-bit integer");
+      throw RegistryError("注册表键 " + name_ + " 中的值 " + name + " 不是 32 位整数");
     if (rc != ERROR_SUCCESS)
-      throw RegistryError("Cannot read the value " + name + " in " + name_ + ": " + system_message(rc));
+      throw RegistryError("无法读取注册表键 " + name_ + " 中的值 " + name + "：" + system_message(rc));
     return static_cast<int32_t>(value);
   }
 
   void write_integer(const std::string& name, int32_t value) override {
     DWORD v = static_cast<DWORD>(value);
     LONG rc = RegSetValueExW(key_, to_wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
-    if (rc != ERROR_SUCCESS) throw RegistryError("Cannot write the key " + name_ + ": " + system_message(rc));
+    if (rc != ERROR_SUCCESS) throw RegistryError("无法写入注册表键 " + name_ + "：" + system_message(rc));
   }
 
  private:
@@ -61,7 +61,7 @@ class WindowsRegistry : public RegistryStore {
     LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, to_wide(path).c_str(), 0,
                             KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY, &key);
     if (rc != ERROR_SUCCESS)
-      throw RegistryError("Cannot open the registry key " + kRoot + path + ": " + system_message(rc));
+      throw RegistryError("无法打开注册表键 " + kRoot + path + "：" + system_message(rc));
     return std::make_unique<WindowsKey>(key, kRoot + path);
   }
 };

@@ -15,7 +15,8 @@ packages=(
 )
 if [ "${BOOKMOVE_WITH_QT:-ON}" = "ON" ]; then
   # The desktop program (its tests run offscreen) and a CJK font for the Chinese captions.
-  packages+=(qt6-base-dev fonts-wqy-microhei)
+  # Qt's own Chinese translations (file dialog, message-box buttons).
+  packages+=(qt6-base-dev fonts-wqy-microhei qt6-translations-l10n)
 fi
 
 missing=()

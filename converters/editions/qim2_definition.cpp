@@ -23,7 +23,7 @@ void fill_window(ConverterDefinition& d) {
   // Ticked, the clearing also empties the target's own system tables.
   window::add_boxes(w.groups, window::kLooseBoxes,
                     {{"cbxhaveValue", "如果大客户版数据库有统计分析数据或原来是正常使用的，请选择此项。"}});
-  w.labels = {"请选择此项(就是说原单机版正常使用的，不是同行导入的)。"};
+  w.labels = {{"请选择此项(就是说原单机版正常使用的，不是同行导入的)。", "cbxhaveValue", LabelDef::Place::Under}};
   w.enabled_boxes = window::box_names(w.groups);
   w.enabled_boxes.erase("cbxbas_bookbip");
   w.enabled_boxes.erase("cbxinv_calmethod");

@@ -31,7 +31,7 @@ void fill_window(ConverterDefinition& d) {
   w.memo = qc_readme();
   w.groups = window::catalogue_groups();
   window::add_boxes(w.groups, window::kLooseBoxes, {{"cbxISBN13", "去掉书号尾巴,只要", false}});
-  w.labels = {"只要13位"};
+  w.labels = {{"只要13位", "btnISBN13"}};
   w.enabled_boxes = {"cbxbas_bookinfo",   "cbxbas_client",     "cbxbas_provide",    "cbxbas_member",    "cbxInv_libup",
                      "cbxpur_loadmaster", "cbxpur_loaddetail", "cbxsal_sellmaster", "cbxsal_selldetail"};
   w.buttons = window::importer_step_buttons();

@@ -119,13 +119,13 @@ TEST_F(PortSettings, ATextThatIsNoPortWritesNothing) {
   struct Case {
     const char* typed;
     const char* message;
-  } cases[] = {{"abc", "'abc' is not a valid integer value"},
-               {"", "'' is not a valid integer value"},
-               {"61 11", "'61 11' is not a valid integer value"},
-               {"99999999999", "'99999999999' is not a valid integer value"},
-               {"70000", "'70000' is not a valid port number (1 to 65535)"},
-               {"-1", "'-1' is not a valid port number (1 to 65535)"},
-               {"0", "'0' is not a valid port number (1 to 65535)"}};
+  } cases[] = {{"abc", "'abc' 不是有效的整数"},
+               {"", "'' 不是有效的整数"},
+               {"61 11", "'61 11' 不是有效的整数"},
+               {"99999999999", "'99999999999' 不是有效的整数"},
+               {"70000", "'70000' 不是有效的端口号(1 到 65535)"},
+               {"-1", "'-1' 不是有效的端口号(1 到 65535)"},
+               {"0", "'0' 不是有效的端口号(1 到 65535)"}};
   for (const auto& c : cases) {
     port.clear();
     edit("EdtWritePort")->setText(c.typed);

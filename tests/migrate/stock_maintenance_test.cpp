@@ -95,6 +95,38 @@ TEST_F(StockMaintenance, ReapplyingPurchasesWithTheInitialRangeTakesTodaysLinesA
   EXPECT_EQ(stock(), "139");
 }
 
+// Long runs report how far they are: lines done of all selected lines, from 0 to the end.
+void expect_progress_of(const std::vector<RecordingPort::Progress>& reports, const std::string& what, int64_t total) {
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports.front(), (RecordingPort::Progress{what, 0, total}));
+  EXPECT_EQ(reports.back(), (RecordingPort::Progress{what, total, total}));
+  for (size_t i = 1; i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].what, what);
+    EXPECT_EQ(reports[i].total, total);
+    EXPECT_GT(reports[i].done, reports[i - 1].done);
+  }
+}
+
+TEST_F(StockMaintenance, LongRunsReportTheirProgress) {
+  dm.CreateStockProcedures();
+  for (int i = 0; i < 246; ++i)
+    exec("INSERT INTO PUR_LOADDETAIL (ORDER_NO, SEQ_NO, BOOK_ID, NUMBER, LIB_NO, ORDER_DATED) VALUES ('JH2', " +
+         std::to_string(10 + i) + ", 7001, 1, 1, '2011-03-02 10:00:00')");
+  exec("UPDATE INV_LIBUP SET LIB = 100 WHERE BOOK_ID = 7001 AND LIB_NO = 1");  // as the triggers left it
+  port.clear();
+  DateRange r = initial_reapply_range(today());
+  dm.ReapplyPurchases(r.from, r.to);
+  expect_progress_of(port.progress_reports, "重算所有采购", 250);
+  EXPECT_GE(port.progress_reports.size(), 4u) << "reports on the way, not only at the ends";
+  EXPECT_EQ(stock(), "363");
+
+  port.clear();
+  dm.ReCalProvider();
+  int64_t books = std::stoll(scalar("select count(*) from bas_bookinfo where allowuse=1"));
+  expect_progress_of(port.progress_reports, "重算主要供应商", books);
+  EXPECT_EQ(port.texts(), (std::vector<std::string>{"操作已完成!"}));
+}
+
 TEST_F(StockMaintenance, ReapplyWithoutTheProceduresEndsAtTheFirstLine) {
   DateRange r = initial_reapply_range(today());
   dm.ReapplyPurchases(r.from, r.to);

@@ -83,7 +83,7 @@ TEST(OdbcConnect, ASqlServerThatDoesNotAnswerFailsQuicklyNamingServerAndDatabase
     EXPECT_EQ(e.kind(), DbError::Kind::Connection);
     EXPECT_LT(seconds, 8.0);
     std::string text = e.what();
-    EXPECT_EQ(text.find("Cannot connect to database \"rorudazez\" on SQL Server \"" + server + "\": "), 0u);
+    EXPECT_EQ(text.find("无法连接到SQL Server \"" + server + "\" 上的数据库 \"rorudazez\"："), 0u);
     EXPECT_GT(text.size(), 70u) << "the driver's own reason follows";
     EXPECT_EQ(text.find("415903"), std::string::npos) << "no password in messages";
   }

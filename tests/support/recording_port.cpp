@@ -8,7 +8,10 @@ void RecordingPort::data_error(const std::string& statement) {
 }
 void RecordingPort::notice(const std::string& text) { boxes.push_back({Box::Kind::Notice, text}); }
 void RecordingPort::error(const std::string& text) { boxes.push_back({Box::Kind::Error, text}); }
-void RecordingPort::progress(const std::string&, int64_t, int64_t) { ++progress_calls; }
+void RecordingPort::progress(const std::string& what, int64_t done, int64_t total) {
+  ++progress_calls;
+  progress_reports.push_back({what, done, total});
+}
 
 std::vector<std::string> RecordingPort::texts() const {
   std::vector<std::string> out;

@@ -20,10 +20,21 @@ class RecordingPort : public data::MessagePort {
   void error(const std::string& text) override;
   void progress(const std::string& what, int64_t done, int64_t total) override;
 
+  struct Progress {
+    std::string what;
+    int64_t done, total;
+    bool operator==(const Progress&) const = default;
+  };
+
   std::vector<Box> boxes;
   int64_t progress_calls = 0;
+  std::vector<Progress> progress_reports;  // every progress report, in order
   std::vector<std::string> texts() const;  // the texts of all boxes, in order
-  void clear() { boxes.clear(); progress_calls = 0; }
+  void clear() {
+    boxes.clear();
+    progress_calls = 0;
+    progress_reports.clear();
+  }
 };
 
 }  // namespace bm::test

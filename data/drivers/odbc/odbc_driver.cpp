@@ -59,8 +59,8 @@ class OdbcDriver : public Driver {
     std::string database = param_value(params, "DATABASE NAME");
     std::string server = param_value(params, "SERVER NAME");
     std::string where = database.empty() && server.empty()
-                            ? "the ODBC data source \"" + without_password(cs) + "\""
-                            : "database \"" + database + "\" on SQL Server \"" + server + "\"";
+                            ? "ODBC 数据源 \"" + without_password(cs) + "\""
+                            : "SQL Server \"" + server + "\" 上的数据库 \"" + database + "\"";
     return std::make_unique<OdbcSession>(open_link(options_, cs, where));
   }
 

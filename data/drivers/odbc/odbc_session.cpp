@@ -107,7 +107,7 @@ std::shared_ptr<Link> open_link(const Options& options, const std::string& conne
   try {
     text = to_client(connection_string, options.code_page);
   } catch (const DbError& e) {
-    throw DbError("Cannot connect to " + where + ": " + e.what(), DbError::Kind::Connection);
+    throw DbError("无法连接到" + where + "：" + e.what(), DbError::Kind::Connection);
   }
   SQLCHAR out[1024];
   SQLSMALLINT out_len = 0;
@@ -116,7 +116,7 @@ std::shared_ptr<Link> open_link(const Options& options, const std::string& conne
                                   SQL_DRIVER_NOPROMPT);
   if (!succeeded(rc)) {
     Diagnostics d = read_diagnostics(SQL_HANDLE_DBC, link->dbc.get(), options.code_page);
-    throw DbError("Cannot connect to " + where + ": " +
+    throw DbError("无法连接到" + where + "：" +
                       (d.empty() ? std::string("the ODBC driver gave no reason") : d.text),
                   DbError::Kind::Connection);
   }
@@ -124,7 +124,7 @@ std::shared_ptr<Link> open_link(const Options& options, const std::string& conne
   try {
     for (const std::string& option : link->sql().session_options) link->exec(option);
   } catch (const DbError& e) {
-    throw DbError("Connected to " + where + ", but the session could not be set up: " + e.what(),
+    throw DbError("已连接到" + where + "，但无法设置会话：" + e.what(),
                   DbError::Kind::Connection);
   }
   return link;
