@@ -4,7 +4,7 @@
 # GoogleTest source, and SQLite's amalgamation, pinned (Debian has no SQLite for mingw).
 # Usage: install-windows-deps.sh <folder for the SQLite amalgamation>
 set -euo pipefail
-sqlite_dir=${1:?the folder for SQLite's amalgamation}
+sqlite_dir=${1:?usage: install-windows-deps.sh FOLDER}
 
 packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
 missing=()
@@ -25,7 +25,7 @@ sum=90b7189566ea710ee18361b25d893f5cda3fcf43033223a16384762f53e99a85
 if [ -f "$sqlite_dir/sqlite3.c" ] && echo "$sum  $sqlite_dir/sqlite3.c" | sha256sum -c --status; then
   exit 0
 fi
-command -v npm > /dev/null || { echo "npm is needed to fetch SQLite's amalgamation" >&2; exit 1; }
+command -v npm > /dev/null || { echo "npm is needed to fetch the SQLite amalgamation" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && npm pack --silent "$package" > /dev/null)

@@ -161,7 +161,8 @@ TEST_P(Registry, ValuesWrittenAreReadBack) {
   }
   EXPECT_EQ(registry->open_key(path)->read_integer("PortNumber"), 6111) << "kept after the key is closed";
 #ifdef _WIN32
-  EXPECT_EQ(static_cast<WindowsBackend&>(*backend).value_type(path, "PortNumber"), DWORD(REG_DWORD));
+  if (auto* windows = dynamic_cast<WindowsBackend*>(backend.get()))
+    EXPECT_EQ(windows->value_type(path, "PortNumber"), DWORD(REG_DWORD));
 #endif
 }
 
