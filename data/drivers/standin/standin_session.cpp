@@ -118,7 +118,13 @@ std::string after(const std::string& msg, const std::string& prefix) {
   return msg.substr(prefix.size());
 }
 
-std::string last_part(const std::string& name) {
+// SQLite from 3.41 on quotes the name and adds a hint: `"x" - should this be a string literal in
+// single-quotes?`. The name alone is what SQL Server's message holds.
+std::string last_part(std::string name) {
+  const std::string hint = " - should this be a string literal in single-quotes?";
+  if (name.size() > hint.size() && name.compare(name.size() - hint.size(), hint.size(), hint) == 0)
+    name.resize(name.size() - hint.size());
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
   auto dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(dot + 1);
 }
