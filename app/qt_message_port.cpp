@@ -42,6 +42,14 @@ void QtMessagePort::error(const std::string& text) {
   box(window_, QMessageBox::Critical, title(), qs(text));
 }
 
+bool QtMessagePort::question(const std::string& text) {
+  end_progress();
+  return QMessageBox::question(window_, app_title(), qs(text), QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+void QtMessagePort::log(const std::string& text) { qWarning("%s", text.c_str()); }
+
 void QtMessagePort::progress(const std::string& what, int64_t done, int64_t total) {
   if (OperationProgress* running = OperationProgress::current()) {
     running->report(what, done, total);  // the dialog of the operation that runs now

@@ -20,6 +20,8 @@ class QtMessagePort : public data::MessagePort {
   void notice(const std::string& text) override;           // empty title, OK
   void error(const std::string& text) override;            // the standard error box
   void progress(const std::string& what, int64_t done, int64_t total) override;
+  bool question(const std::string& text) override;     // Yes/No, No by default
+  void log(const std::string& text) override;          // the program's log (standard error)
 
  private:
   QString title() const;  // the caption of the window, else "提示"

@@ -15,23 +15,50 @@ void ConsolePort::end_progress_line() {
 void ConsolePort::info(const std::string& text) {
   end_progress_line();
   std::fprintf(out_, "[提示] %s\n", text.c_str());
+  std::fflush(out_);
 }
 
 void ConsolePort::data_error(const std::string& statement) {
   end_progress_line();
   ++data_errors_;
   std::fprintf(out_, "[ ] %s%s\n", data::kDataErrorPrefix, statement.c_str());
+  std::fflush(out_);
 }
 
 void ConsolePort::notice(const std::string& text) {
   end_progress_line();
   std::fprintf(out_, "[ ] %s\n", text.c_str());
+  std::fflush(out_);
 }
 
 void ConsolePort::error(const std::string& text) {
   end_progress_line();
   ++errors_;
   std::fprintf(out_, "[错误] %s\n", text.c_str());
+  std::fflush(out_);
+}
+
+void ConsolePort::line(const std::string& text) {
+  end_progress_line();
+  std::fprintf(out_, "%s\n", text.c_str());
+  std::fflush(out_);
+}
+
+void ConsolePort::log(const std::string& text) {
+  end_progress_line();
+  std::fprintf(out_, "    %s\n", text.c_str());
+  std::fflush(out_);
+}
+
+bool ConsolePort::question(const std::string& text) {
+  end_progress_line();
+  std::fprintf(out_, "[问题] %s\n", text.c_str());
+  if (answer_)
+    std::fprintf(out_, "  -> 是（%s）\n", yes_option_.c_str());
+  else
+    std::fprintf(out_, "  -> 否（要继续，请加 %s）\n", yes_option_.c_str());
+  std::fflush(out_);
+  return answer_;
 }
 
 void ConsolePort::progress(const std::string& what, int64_t done, int64_t total) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/message_port.h"
@@ -18,6 +19,16 @@ class ConsolePort : public data::MessagePort {
   void notice(const std::string& text) override;
   void error(const std::string& text) override;
   void progress(const std::string& what, int64_t done, int64_t total) override;
+  // Prints the question and the answer the command line gave (no unless told yes).
+  bool question(const std::string& text) override;
+  void log(const std::string& text) override;  // printed indented, under the box it explains
+  // A line of the console's own (a step's heading): printed and flushed at once, so that a run
+  // stopped half-way leaves every line it printed in a log file.
+  void line(const std::string& text);
+  void set_answer(bool yes, std::string how_to_say_yes) {
+    answer_ = yes;
+    yes_option_ = std::move(how_to_say_yes);
+  }
 
   struct JobTiming {
     std::string table;
@@ -33,6 +44,8 @@ class ConsolePort : public data::MessagePort {
   std::FILE* out_;
   bool tty_;
   bool progress_shown_ = false;
+  bool answer_ = false;
+  std::string yes_option_;
   int errors_ = 0, data_errors_ = 0;
   std::chrono::steady_clock::time_point started_;
   std::vector<JobTiming> jobs_;

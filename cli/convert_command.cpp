@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "cli/console_port.h"
+#include "cli/exit_codes.h"
 #include "cli/standard_commands.h"
 #include "converters/button_names.h"
 #include "converters/converter_dm.h"
@@ -14,22 +15,24 @@ namespace bm::cli {
 
 namespace {
 
-// Buttons that are not steps: the connect buttons and the file dialogs.
+// The buttons a technician's normal run presses: not the connect buttons and file dialogs, nor a
+// button pressed only when needed.
 bool is_step(const converters::ButtonDef& b) {
   namespace names = converters::names;
-  return b.visible && b.enabled && !names::is_connect(b.name) && b.name != names::kOpenSource &&
+  return b.visible && b.enabled && !b.optional && !names::is_connect(b.name) && b.name != names::kOpenSource &&
          b.name != names::kOpenTarget;
 }
 
 }  // namespace
 
 int run_convert(const std::vector<std::string>& args) {
-  Options o(args, {"--converter", "--source", "--target", "--steps", "--tables", "--sqlserver-standin", "--reject-dir"});
+  Options o(args, {"--converter", "--source", "--target", "--steps", "--tables", "--sqlserver-standin", "--reject-dir"},
+            {kOverwriteOption});
   const auto* def = converters::find_converter(o.get("--converter"));
   if (!def) {
     std::string codes;
     for (const auto* c : converters::all_converters()) codes += " " + c->code;
-    throw std::runtime_error("需要 --converter，取值:" + codes);
+    throw UsageError("需要 --converter，取值:" + codes);
   }
   if (o.has("--sqlserver-standin")) data::use_sqlserver_standin(o.get("--sqlserver-standin"));
   const auto& win = def->window;
@@ -40,21 +43,23 @@ int run_convert(const std::vector<std::string>& args) {
     for (const auto& s : steps) {
       bool known = std::any_of(win.buttons.begin(), win.buttons.end(),
                                [&](const converters::ButtonDef& b) { return b.name == s && !converters::names::is_connect(b.name); });
-      if (!known) throw std::runtime_error("这个窗口没有按钮: " + s);
+      if (!known) throw UsageError("这个窗口没有按钮: " + s);
     }
   }
   std::set<std::string> ticked;
   if (o.has("--tables")) {
     for (const auto& t : split_list(o.get("--tables"))) {
       std::string name = t.rfind("cbx", 0) == 0 ? t : "cbx" + t;
-      if (!win.enabled_boxes.count(name)) throw std::runtime_error("这个窗口没有可勾选的选项表: " + t);
+      if (!win.enabled_boxes.count(name)) throw UsageError("这个窗口没有可勾选的选项表: " + t);
       ticked.insert(name);
     }
   } else {
-    ticked = win.enabled_boxes;
+    for (const auto& b : win.enabled_boxes)
+      if (!win.optional_boxes.count(b)) ticked.insert(b);
   }
 
   ConsolePort port;
+  port.set_answer(o.has(kOverwriteOption), kOverwriteOption);
   converters::ConverterDM dm(*def, port);
   dm.reject_log_dir = o.get("--reject-dir");
   dm.window_boxes = ticked;
@@ -75,16 +80,31 @@ int run_convert(const std::vector<std::string>& args) {
       dm.target.params() = data::profiles::full_file_list(target_field);
   }
 
-  std::printf("== %s（%s）\n", win.caption.c_str(), win.window_class.c_str());
-  dm.connect_source(source_field);
-  dm.connect_target(target_field);
+  port.line("== " + win.caption + "（" + win.window_class + "）");
+  // Unattended, nothing runs after a failed connect, and the target is looked at before the
+  // first button: a refusal leaves both databases as they were.
+  if (!dm.connect_source(source_field) || !dm.connect_target(target_field)) return kExitStopped;
+  std::vector<const converters::ButtonDef*> pressed;
   for (const auto& b : win.buttons) {
     bool chosen = steps.empty() ? is_step(b) : std::find(steps.begin(), steps.end(), b.name) != steps.end();
-    if (!chosen) continue;
-    std::printf("== %s\n", b.caption.c_str());
-    data::run_step(port, [&] { dm.press(b.name, {source_field, target_field, ticked}); });
+    if (chosen) pressed.push_back(&b);
   }
-  return port.errors() ? 1 : 0;
+  bool clears = std::any_of(pressed.begin(), pressed.end(),
+                            [&](const converters::ButtonDef* b) { return b->name == def->clearing_step; });
+  if (clears) {
+    if (!dm.may_clear_target()) return kExitStopped;
+    dm.ask_before_clearing = false;
+  }
+  for (const auto* b : pressed) {
+    port.line("== " + b->caption);
+    int errors_before = port.errors();
+    bool went_on = true;
+    bool ran = data::run_step(port, [&] {
+      went_on = dm.press(b->name, {source_field, target_field, ticked});
+    });
+    if (!ran || !went_on || port.errors() > errors_before) return kExitStopped;
+  }
+  return dm.rows_left_out > 0 ? kExitRowsLeftOut : kExitDone;
 }
 
 }  // namespace bm::cli

@@ -57,8 +57,7 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 int run_demo(const std::vector<std::string>& args) {
   Options o(args, {"--dir", "--scale"});
   std::filesystem::path dir = std::filesystem::absolute(o.get("--dir", "demo"));
-  int scale = std::stoi(o.get("--scale", "20"));
-  if (scale < 1 || scale > 1000) throw std::runtime_error("--scale 取 1 到 1000");
+  int scale = int_option(o, "--scale", 20, 1, 1000);
   std::filesystem::create_directories(dir);
   std::string shop = (dir / "shop.fdb").string(), target = (dir / "target.fdb").string();
   std::filesystem::remove(shop);
@@ -77,7 +76,7 @@ int run_demo(const std::vector<std::string>& args) {
   ConsolePort port;
   migrate::TBAS_DMFrm dm(port);
   t = std::chrono::steady_clock::now();
-  run_copy_steps(dm, port, shop, target, kSteps, all_tables(), true);
+  bool ran = run_copy_steps(dm, port, shop, target, kSteps, all_tables(), true);
   double total = seconds_since(t);
 
   std::printf("\n%s %s %s %s\n", pad("表", 20).c_str(), pad("源行数", 12, true).c_str(),
@@ -97,7 +96,7 @@ int run_demo(const std::vector<std::string>& args) {
   std::printf("%s %12lld %12lld %10.2f\n", pad("合计", 20).c_str(), static_cast<long long>(src_sum),
               static_cast<long long>(dst_sum), total);
   std::printf("\n%s\n", whole && port.errors() == 0 ? "整个书店已完整复制。" : "复制不完整，请查看上面的提示。");
-  return whole && port.errors() == 0 ? 0 : 1;
+  return ran && whole && port.errors() == 0 ? 0 : 1;
 }
 
 }  // namespace bm::cli

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_codes.h"
 #include "cli/standard_commands.h"
 #include "data/drivers/firebird/fb_loader.h"
 #include "data/drivers/install.h"
@@ -12,10 +13,19 @@
 
 namespace {
 
-const char* kHelp = R"(bookmove-cli — 书店数据转移的控制台版本
+const char* kIntro = R"(bookmove-cli — 书店数据转移的控制台版本
 
 用法:
-  bookmove-cli standard --source 源库文件 --target 目标库文件 [--steps 步骤] [--tables 选项表] [--no-system]
+)";
+
+// One section per command: "bookmove-cli COMMAND --help" prints its own.
+struct CommandHelp {
+  const char* command;
+  const char* text;
+};
+const CommandHelp kCommands[] = {
+    {"standard", R"(  bookmove-cli standard --source 源库文件 --target 目标库文件 [--steps 步骤] [--tables 选项表] [--no-system]
+                      [--overwrite-target]
       标准版整库复制（主窗口“资料系统,进销单据”页），按技术员按按钮的顺序执行:
         clear         第一步 清除目标空库原始发布数据
         triggers-off  第二步 屏蔽触发器
@@ -26,27 +36,66 @@ const char* kHelp = R"(bookmove-cli — 书店数据转移的控制台版本
         rules         第六步 测试规则
       --steps 以逗号分隔，缺省为全部；--tables 以逗号分隔选项表名（如 bas_bookinfo,sal_selldetail），
       缺省为全部；--no-system 相当于不勾选“所有系统信息”。
-
-  bookmove-cli maintain --target 目标库文件 --op 操作 [--from 日期时间] [--to 日期时间]
+)"},
+    {"maintain", R"(  bookmove-cli maintain --target 目标库文件 --op 操作 [--from 日期时间] [--to 日期时间]
       标准版维护（“标准版维护”页）。操作: upgrade 升级操作, remove 还原升级操作, suppliers 重算主要供应商,
       purchases 重算所有采购, sales 重算所有销售。日期时间写作 "2011-03-01 00:00:00"，
-      缺省从 2001-06-10 00:00:00 到今天 23:59:59。
-
-  bookmove-cli demo [--dir 文件夹] [--scale 规模]
+      缺省从 2001-06-10 00:00:00 到今天 23:59:59。维护操作中任何报告失败的提示框（含数据出错框）都使退出码为 1。
+)"},
+    {"demo", R"(  bookmove-cli demo [--dir 文件夹] [--scale 规模]
       在文件夹（缺省 ./demo）中生成一个示例书店和一个新装的目标库，执行整库复制，最后列出每张表的行数和用时。
-
-  bookmove-cli convert --converter 代码 [--source 源库] [--target 目标库] [--steps 按钮] [--tables 选项表]
-                      [--sqlserver-standin 文件夹] [--reject-dir 文件夹]
+      规模为 1 到 1000 的整数，缺省 20。
+)"},
+    {"convert", R"(  bookmove-cli convert --converter 代码 [--source 源库] [--target 目标库] [--steps 按钮] [--tables 选项表]
+                      [--sqlserver-standin 文件夹] [--reject-dir 文件夹] [--overwrite-target]
       一键导入和版本转换：按窗口上按钮的顺序执行（连接源、连接目标、第一步……“执  行”……），
       代码为 GZ、GZ80、RC、QC、GMS、YH、LJ、GY、QIM（标准版到大客户版）、QIM2（大客户版到标准版）。
       --source/--target 缺省为窗口中的默认文本；--steps 以逗号分隔按钮名（如 btnStart,btnTOqim），
-      缺省为窗口上所有可用的步骤按钮；--tables 缺省为所有可勾选的选项表。
+      缺省为窗口上所有可用的步骤按钮，不含只在需要时才按的按钮（如 btnISBN13“去掉书号尾巴”，要按时写进 --steps）；
+      --tables 缺省为所有可勾选的选项表，不含改变步骤做法的选项（如 cbxhaveValue，要勾选时写进 --tables）。
       --sqlserver-standin 用本程序自带的 SQL Server 替身（每个数据库是文件夹中的一个文件），用于演示和测试。
       有行没有导入时，另打印一行说明并把这些行的键写入 --reject-dir（缺省为当前文件夹）中的日志文件。
+)"},
+    {"script", R"(  bookmove-cli script --database 数据库 [--create] [--sqlserver-standin 文件夹] [--kind firebird|sqlserver]
+                     [--dialect 1|3] 脚本文件
+      对一个数据库执行脚本文件（UTF-8）。标准版数据库（文件路径）用 isql 式脚本：语句以 ; 结束，可用 SET TERM；
+      SQL Server 数据库（数据库名）用 T-SQL，批之间是只有 GO 的行。--create 先建库（标准版缺省 SQL 方言 1、字符集 GBK）。
+      数据库名里有路径分隔符或扩展名时是标准版文件，否则是 SQL Server 数据库；--kind 可以明确指定。
+      例如在 SQL Server 替身上装入一个厂商的数据库用于演示，或用产品的建库脚本做一个新的目标库。
+)"},
+};
 
-每个提示框打印为一行：[提示] 信息框，[ ] 无标题的数据出错框，[错误] 标准错误框。
-有操作以标准错误框结束时，退出码为 1。
+const char* kClosing = R"(
+安全:
+  源库和目标库是同一个数据库时（同一个文件，或同一服务器上的同一数据库）不执行任何步骤。
+  目标库已有销售单、进货单或会员时，清除之前要确认：控制台只在加了 --overwrite-target 时才清除。
+  连接失败时打印数据库给出的原因并停止；某一步以标准错误框结束时，后面的步骤不再执行。
+
+每个提示框打印为一行：[提示] 信息框，[ ] 无标题的数据出错框，[错误] 标准错误框，[问题] 确认框（及其回答）。
+数据出错框之后步骤照常继续（与窗口相同），不改变退出码（维护操作除外）。
+
+退出码:
+  0  选择的步骤全部执行完毕
+  1  因错误停止：连接失败、标准错误框、拒绝执行（同一个数据库、没有确认清除），或维护操作失败
+  2  命令行有误（未知的命令或选项、缺少取值、取值不对）
+  3  全部执行完毕，但有行没有导入（数目和原因见提示，键写在日志文件中）
 )";
+
+void print_help(const std::string& only) {
+  std::fputs(kIntro, stdout);
+  for (const auto& c : kCommands) {
+    if (!only.empty() && only != c.command) continue;
+    std::fputs(c.text, stdout);
+    std::fputs("\n", stdout);
+  }
+  std::fputs(kClosing, stdout);
+}
+
+bool wants_help(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
 
 }  // namespace
 
@@ -54,11 +103,17 @@ int main(int argc, char** argv) {
   bm::platform::prepare_console();
   std::vector<std::string> args = bm::platform::command_arguments(argc, argv);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::fputs(kHelp, stdout);
-    return args.empty() ? 2 : 0;
+    print_help("");
+    return args.empty() ? bm::cli::kExitUsage : bm::cli::kExitDone;
   }
   std::string command = args[0];
   args.erase(args.begin());
+  if (wants_help(args)) {
+    bool known = false;
+    for (const auto& c : kCommands) known = known || command == c.command;
+    print_help(known ? command : "");
+    return known ? bm::cli::kExitDone : bm::cli::kExitUsage;
+  }
   try {
     bm::data::install_default_drivers();
     // No standard-edition database opens without the Firebird client: said before anything else.
@@ -68,10 +123,15 @@ int main(int argc, char** argv) {
     if (command == "maintain") return bm::cli::run_maintenance(args);
     if (command == "demo") return bm::cli::run_demo(args);
     if (command == "convert") return bm::cli::run_convert(args);
+    if (command == "script") return bm::cli::run_script_command(args);
     std::fprintf(stderr, "未知的命令: %s（--help 查看用法）\n", command.c_str());
-    return 2;
+    return bm::cli::kExitUsage;
+  } catch (const bm::cli::UsageError& e) {
+    std::fprintf(stderr, "[错误] %s（bookmove-cli %s --help 查看用法）\n", e.what(), command.c_str());
+    return bm::cli::kExitUsage;
   } catch (const std::exception& e) {
+    std::fflush(stdout);
     std::fprintf(stderr, "[错误] %s\n", e.what());
-    return 2;
+    return bm::cli::kExitStopped;
   }
 }

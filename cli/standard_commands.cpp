@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "cli/console_port.h"
+#include "cli/exit_codes.h"
 #include "data/helpers.h"
 #include "migrate/bas_dm.h"
 #include "migrate/standard_copy_plan.h"
@@ -19,10 +20,10 @@ Options::Options(const std::vector<std::string>& args, const std::vector<std::st
     if (std::find(flags.begin(), flags.end(), a) != flags.end()) {
       values.emplace_back(a, "1");
     } else if (std::find(known.begin(), known.end(), a) != known.end()) {
-      if (i + 1 >= args.size()) throw std::runtime_error("选项 " + a + " 缺少取值");
+      if (i + 1 >= args.size()) throw UsageError("选项 " + a + " 缺少取值");
       values.emplace_back(a, args[++i]);
     } else {
-      throw std::runtime_error("未知的选项: " + a);
+      throw UsageError("未知的选项: " + a);
     }
   }
 }
@@ -52,9 +53,21 @@ std::vector<std::string> split_list(const std::string& text) {
   return out;
 }
 
-namespace {
-
-}  // namespace
+int int_option(const Options& o, const std::string& name, int fallback, int low, int high) {
+  if (!o.has(name)) return fallback;
+  const std::string text = o.get(name);
+  size_t used = 0;
+  long value = 0;
+  try {
+    value = std::stol(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || value < low || value > high)
+    throw UsageError("选项 " + name + " 要一个 " + std::to_string(low) + " 到 " + std::to_string(high) +
+                             " 之间的整数，不是 \"" + text + "\"");
+  return static_cast<int>(value);
+}
 
 const std::vector<std::string> kSteps = {"clear", "triggers-off", "system", "execute",
                                          "triggers-on", "counters", "rules"};
@@ -72,7 +85,7 @@ std::set<std::string> ticked_boxes(const std::string& tables) {
       return std::equal(b.begin(), b.end(), name.begin(), name.end(),
                         [](char a, char c) { return std::tolower(a) == std::tolower(c); });
     });
-    if (it == all.end()) throw std::runtime_error("没有这个选项表: " + t);
+    if (it == all.end()) throw UsageError("没有这个选项表: " + t);
     chosen.insert(*it);
   }
   return chosen;
@@ -82,57 +95,61 @@ std::set<std::string> ticked_boxes(const std::string& tables) {
 
 // The copy tab's steps in the order a technician presses them.
 int run_standard_copy(const std::vector<std::string>& args) {
-  Options o(args, {"--source", "--target", "--steps", "--tables"}, {"--no-system"});
+  Options o(args, {"--source", "--target", "--steps", "--tables"}, {"--no-system", kOverwriteOption});
   if (!o.has("--source") || !o.has("--target"))
-    throw std::runtime_error("需要 --source 和 --target（标准版数据库文件）");
+    throw UsageError("需要 --source 和 --target（标准版数据库文件）");
   std::vector<std::string> steps = o.has("--steps") ? split_list(o.get("--steps")) : kSteps;
   for (const auto& s : steps)
     if (std::find(kSteps.begin(), kSteps.end(), s) == kSteps.end())
-      throw std::runtime_error("没有这个步骤: " + s);
+      throw UsageError("没有这个步骤: " + s);
   std::set<std::string> ticked = ticked_boxes(o.get("--tables"));
 
   ConsolePort port;
+  port.set_answer(o.has(kOverwriteOption), kOverwriteOption);
   migrate::TBAS_DMFrm dm(port);
-  run_copy_steps(dm, port, o.get("--source"), o.get("--target"), steps, ticked, !o.has("--no-system"));
-  return port.errors() ? 1 : 0;
+  bool done = run_copy_steps(dm, port, o.get("--source"), o.get("--target"), steps, ticked, !o.has("--no-system"));
+  return done ? kExitDone : kExitStopped;
 }
 
-void run_copy_steps(migrate::TBAS_DMFrm& dm, ConsolePort& port, const std::string& source,
+bool run_copy_steps(migrate::TBAS_DMFrm& dm, ConsolePort& port, const std::string& source,
                     const std::string& target, const std::vector<std::string>& steps,
                     const std::set<std::string>& ticked, bool all_system_info) {
-  // The connect buttons: a failed connection is reported and the steps still run, as they do
-  // in the window (they open the connection with its current profile).
-  dm.ConnectSource(source);
-  dm.ConnectTarget(target);
+  // Unattended, nothing runs after a failed connect: the steps would open the connection with
+  // whatever profile it had and clear or repair the wrong database.
+  if (!dm.ConnectSource(source) || !dm.ConnectTarget(target)) return false;
   for (const auto& name : kSteps) {
     if (std::find(steps.begin(), steps.end(), name) == steps.end()) continue;
-    std::printf("== %s\n", name.c_str());
-    data::run_step(port, [&] {
-      if (name == "clear") dm.ClearTarget();
+    port.line("== " + name);
+    int errors_before = port.errors();
+    bool went_on = true;
+    bool ran = data::run_step(port, [&] {
+      if (name == "clear") went_on = dm.ClearTarget();
       if (name == "triggers-off") dm.CloseTriggers();
       if (name == "system") dm.CopySystemTables(all_system_info);
       if (name == "execute") dm.CopyTickedTables(ticked);
       if (name == "triggers-on") dm.OpenTriggers();
       if (name == "counters") dm.RepairCounters();
       if (name == "rules")
-        for (const auto& line : migrate::test_rule_lines()) std::printf("  %s\n", line.c_str());
+        for (const auto& line : migrate::test_rule_lines()) port.line("  " + line);
     });
+    if (!ran || !went_on || port.errors() > errors_before) return false;
   }
+  return true;
 }
 
 std::set<std::string> all_tables() { return ticked_boxes("all"); }
 
 int run_maintenance(const std::vector<std::string>& args) {
   Options o(args, {"--target", "--op", "--from", "--to"});
-  if (!o.has("--target") || !o.has("--op")) throw std::runtime_error("需要 --target 和 --op");
+  if (!o.has("--target") || !o.has("--op")) throw UsageError("需要 --target 和 --op");
   std::string op = o.get("--op");
   ConsolePort port;
   migrate::TBAS_DMFrm dm(port);
-  if (!dm.ConnectTarget(o.get("--target"))) return 1;
+  if (!dm.ConnectTarget(o.get("--target"))) return kExitStopped;
   auto stamp = [](const std::string& text, const data::Timestamp& fallback) {
     if (text.empty()) return fallback;
     auto t = data::parse_timestamp(text);
-    if (!t) throw std::runtime_error("不是有效的日期时间: " + text);
+    if (!t) throw UsageError("不是有效的日期时间: " + text);
     return *t;
   };
   std::time_t now = std::time(nullptr);
@@ -140,15 +157,18 @@ int run_maintenance(const std::vector<std::string>& args) {
   migrate::DateRange initial = migrate::initial_reapply_range({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday});
   data::Timestamp from = stamp(o.get("--from"), initial.from), to = stamp(o.get("--to"), initial.to);
   if (op != "upgrade" && op != "remove" && op != "suppliers" && op != "purchases" && op != "sales")
-    throw std::runtime_error("没有这个操作: " + op);
-  data::run_step(port, [&] {
-    if (op == "upgrade") dm.CreateStockProcedures();
+    throw UsageError("没有这个操作: " + op);
+  // A maintenance operation has one purpose: any box that reports a failure fails it.
+  bool ok = true;
+  bool ran = data::run_step(port, [&] {
+    if (op == "upgrade") ok = dm.CreateStockProcedures();
     if (op == "remove") dm.DropStockProcedures();
     if (op == "suppliers") dm.ReCalProvider();
-    if (op == "purchases") dm.ReapplyPurchases(from, to);
-    if (op == "sales") dm.ReapplySales(from, to);
+    if (op == "purchases") ok = dm.ReapplyPurchases(from, to);
+    if (op == "sales") ok = dm.ReapplySales(from, to);
   });
-  return port.errors() ? 1 : 0;
+  if (!ran || !ok || port.errors() > 0 || port.data_errors() > 0) return kExitStopped;
+  return dm.rows_left_out > 0 ? kExitRowsLeftOut : kExitDone;
 }
 
 }  // namespace bm::cli

@@ -2,6 +2,7 @@
 // operations, and the demo that shows a whole shop arriving.
 #pragma once
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,24 @@ class ConsolePort;
 
 // The copy tab's steps, in the order a technician presses them.
 extern const std::vector<std::string> kSteps;
-void run_copy_steps(migrate::TBAS_DMFrm& dm, ConsolePort& port, const std::string& source,
+// Stops at a failed connect, at a step that ends with the standard error box and at a refusal to
+// clear the target: false then.
+bool run_copy_steps(migrate::TBAS_DMFrm& dm, ConsolePort& port, const std::string& source,
                     const std::string& target, const std::vector<std::string>& steps,
                     const std::set<std::string>& ticked, bool all_system_info);
 std::set<std::string> all_tables();
 
-// Each returns the process exit code: 0, or 1 when an operation ended with the standard error box.
+// Each returns the process exit code (cli/exit_codes.h).
 int run_standard_copy(const std::vector<std::string>& args);
 int run_maintenance(const std::vector<std::string>& args);
 int run_demo(const std::vector<std::string>& args);
 int run_convert(const std::vector<std::string>& args);
+int run_script_command(const std::vector<std::string>& args);
+
+// A command line the console cannot run: wrong option, missing or bad value (exit code 2).
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // Options are "--name value" pairs; an unknown option or a missing value throws.
 struct Options {
@@ -36,5 +45,9 @@ struct Options {
 };
 
 std::vector<std::string> split_list(const std::string& text);
+// A whole number option within [low, high]; a clear message otherwise.
+int int_option(const Options& o, const std::string& name, int fallback, int low, int high);
+// The option that lets the console clear a target holding a shop's documents.
+inline constexpr const char* kOverwriteOption = "--overwrite-target";
 
 }  // namespace bm::cli

@@ -4,6 +4,8 @@
 #include "converters/definition_check.h"
 #include "data/helpers.h"
 #include "data/reject_log.h"
+#include "data/same_database.h"
+#include "migrate/target_guard.h"
 
 namespace bm::converters {
 
@@ -72,8 +74,13 @@ bool ConverterDM::connect_source(const std::string& field_text) {
         source.rebuild_file_profile(source_name);
     }
     source.open();
-  } catch (const DbError&) {
+  } catch (const DbError& e) {
     port->info("源连接失败");
+    port->log(std::string("源连接失败的原因: ") + e.what());
+    return false;
+  }
+  if (target.connected() && migrate::refuse_same_database(*port, source, target)) {
+    source.close();
     return false;
   }
   port->info("源数据库ok");
@@ -93,8 +100,13 @@ bool ConverterDM::connect_target(const std::string& field_text) {
       }
     }
     target.open();
-  } catch (const DbError&) {
+  } catch (const DbError& e) {
     port->info("目标连接失败");
+    port->log(std::string("目标连接失败的原因: ") + e.what());
+    return false;
+  }
+  if (source.connected() && migrate::refuse_same_database(*port, source, target)) {
+    target.close();
     return false;
   }
   port->info("目标数据库ok");
@@ -108,6 +120,7 @@ void ConverterDM::run_job(int number, const std::string& message, const std::str
   data::BatchStats stats = j.move.execute(port);
   port->info(message);
   if (stats.left_out() > 0) {
+    rows_left_out += stats.left_out();
     // Rows a copy job passed over are never silent: how many, why, and where their keys are.
     std::string log = data::write_reject_log(reject_log_dir, j.move.component(), j.table.table_name(), stats);
     port->info(data::left_out_summary(j.table.table_name(), stats, log));
@@ -124,7 +137,8 @@ std::string box_caption(const ConverterDefinition& d, const std::string& box) {
 }
 }  // namespace
 
-void ConverterDM::execute(const std::set<std::string>& ticked) {
+bool ConverterDM::execute(const std::set<std::string>& ticked) {
+  if (migrate::refuse_same_database(*port, source, target)) return false;
   source.open();
   target.open();
   for (const auto& box : definition.execute_order) {
@@ -132,6 +146,7 @@ void ConverterDM::execute(const std::set<std::string>& ticked) {
     std::string caption = box_caption(definition, box.checkbox);
     for (const auto& jm : box.jobs) run_job(jm.job, jm.message, caption);
   }
+  return true;
 }
 
 void ConverterDM::run_actions(const std::vector<Action>& actions) {
@@ -160,21 +175,25 @@ void ConverterDM::run_actions(const std::vector<Action>& actions) {
   }
 }
 
-void ConverterDM::press(const std::string& button, const WindowState& window) {
-  if (button == names::kConnectSource)
-    connect_source(window.source_field);
-  else if (button == names::kConnectTarget)
-    connect_target(window.target_field);
-  else if (button == names::kExecute)
-    execute(window.ticked);
-  else
-    run_step(button);
+bool ConverterDM::press(const std::string& button, const WindowState& window) {
+  if (button == names::kConnectSource) return connect_source(window.source_field);
+  if (button == names::kConnectTarget) return connect_target(window.target_field);
+  if (button == names::kExecute) return execute(window.ticked);
+  return run_step(button);
 }
 
-void ConverterDM::run_step(const std::string& button) {
+bool ConverterDM::may_clear_target() { return migrate::may_clear_target(*port, source, target); }
+
+bool ConverterDM::run_step(const std::string& button) {
   auto it = definition.steps.find(button);
-  if (it == definition.steps.end()) return;  // a button without an action of its own
+  if (it == definition.steps.end()) return true;  // a button without an action of its own
+  if (button == definition.clearing_step && ask_before_clearing) {
+    if (!may_clear_target()) return false;
+  } else if (migrate::refuse_same_database(*port, source, target)) {
+    return false;
+  }
   run_actions(it->second);
+  return true;
 }
 
 }  // namespace bm::converters

@@ -37,6 +37,8 @@ class ConverterDM {
   // read a box of its window, e.g. cbxhaveValue. All windows of a converter share the module, so
   // the window pressed last decides.
   std::set<std::string> window_boxes;
+  // Rows the copy jobs left out since the module was made (each also said in a box).
+  int64_t rows_left_out = 0;
   // Where the keys of rows a copy job left out are written; the working folder when empty.
   std::string reject_log_dir;
 
@@ -48,17 +50,25 @@ class ConverterDM {
   // The connect buttons: "源数据库ok" / "源连接失败", "目标数据库ok" / "目标连接失败".
   bool connect_source(const std::string& field_text);
   bool connect_target(const std::string& field_text);
-  // "执  行": the jobs of the ticked boxes in the converter's order, a message after each.
-  void execute(const std::set<std::string>& ticked);
+  // "执  行": the jobs of the ticked boxes in the converter's order, a message after each. False
+  // when nothing ran because source and target are one database.
+  bool execute(const std::set<std::string>& ticked);
   // What a window holds when one of its buttons is pressed.
   struct WindowState {
     std::string source_field, target_field;  // EdtDataS, EdtDataD
     std::set<std::string> ticked;            // the ticked, enabled boxes
   };
   // Presses a button of the converter's window: a connect button, execute, or a step button.
-  void press(const std::string& button, const WindowState& window);
+  // False when the press did not go through: a failed connect, or a refusal (run_step).
+  bool press(const std::string& button, const WindowState& window);
   // Runs the actions of a button. A failure that ends the step is thrown (data::run_step shows it).
-  void run_step(const std::string& button);
+  // False when the step did not run: source and target are one database, or the step clears a
+  // target holding a shop and the technician said no.
+  bool run_step(const std::string& button);
+  // The check the clearing step makes before it runs (migrate::may_clear_target).
+  bool may_clear_target();
+  // Off once an unattended run has asked before its first step.
+  bool ask_before_clearing = true;
   void run_actions(const std::vector<Action>& actions);
   // Runs one copy job with its mapping lines, then its message; rows left out are reported.
   // Its progress carries `caption` (the box that runs it), when given.

@@ -92,6 +92,9 @@ struct ButtonDef {
   bool visible = true;
   bool enabled = true;
   bool bold = false;
+  // A button the technician presses only when needed (e.g. cutting ISBN tails): an unattended
+  // run presses it only when it is named.
+  bool optional = false;
 };
 
 struct CheckBoxDef {
@@ -129,6 +132,9 @@ struct WindowDef {
                                          // empty caption holds boxes shown outside any group box
   std::vector<LabelDef> labels;          // further labels of the window, e.g. "只要13位"
   std::set<std::string> enabled_boxes;
+  // Enabled boxes that change what a step does rather than choose a table (e.g. cbxhaveValue):
+  // an unattended run ticks them only when they are named.
+  std::set<std::string> optional_boxes;
   std::set<std::string> disabled_groups;  // a disabled group disables all its boxes
   std::vector<ButtonDef> buttons;         // step buttons in caption order, then the others
   bool modal = false;                     // opened modally from the main window
@@ -158,6 +164,8 @@ struct ConverterDefinition {
   // What each button does, by the button's objectName; the connect and execute buttons
   // (button_names.h) are the data module's own operations and have no entry.
   std::map<std::string, std::vector<Action>> steps;
+  // The button whose step clears the target: it asks before clearing a target that holds a shop.
+  std::string clearing_step = "btnStart";
   // The converter's own code for Custom actions.
   std::map<std::string, std::function<void(ConverterDM&)>> custom;
 };

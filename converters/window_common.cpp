@@ -20,6 +20,12 @@ ButtonDef hidden_disabled(const std::string& name, const std::string& caption) {
   return b;
 }
 
+ButtonDef optional_button(const std::string& name, const std::string& caption) {
+  ButtonDef b{name, caption};
+  b.optional = true;
+  return b;
+}
+
 ButtonDef connect_source_button() { return button(names::kConnectSource, "连  接  源"); }
 ButtonDef connect_target_button() { return button(names::kConnectTarget, "连接目标"); }
 

@@ -22,6 +22,8 @@ extern const char* const kTestMessage;   // btnTEST
 
 ButtonDef button(const std::string& name, const std::string& caption);
 ButtonDef hidden_disabled(const std::string& name, const std::string& caption);
+// A button pressed only when needed: an unattended run presses it only when it is named.
+ButtonDef optional_button(const std::string& name, const std::string& caption);
 ButtonDef connect_source_button();  // btnS
 ButtonDef connect_target_button();  // btnD
 ButtonDef execute_button();         // btnTOqim, bold

@@ -12,40 +12,48 @@ void prepare(Query& query, const std::string& statement) {
 
 }  // namespace
 
-void ExecQuiet(Query& query, const std::string& statement) {
+bool ExecQuiet(Query& query, const std::string& statement) {
   prepare(query, statement);
   try {
     query.exec_sql();
   } catch (const DbError&) {
+    return false;
   }
+  return true;
 }
 
-void ExecShow(MessagePort& port, Query& query, const std::string& statement) {
+bool ExecShow(MessagePort& port, Query& query, const std::string& statement) {
   prepare(query, statement);
   try {
     query.exec_sql();
   } catch (const DbError&) {
     port.data_error(statement);
+    return false;
   }
+  return true;
 }
 
-void OpenQuiet(Query& query, const std::string& statement) {
+bool OpenQuiet(Query& query, const std::string& statement) {
   prepare(query, statement);
   try {
     query.open();
   } catch (const DbError&) {
     query.close();
+    return false;
   }
+  return true;
 }
 
-void OpenShow(MessagePort& port, Query& query, const std::string& statement) {
+bool OpenShow(MessagePort& port, Query& query, const std::string& statement) {
   prepare(query, statement);
   try {
     query.open();
   } catch (const DbError&) {
     query.close();
     port.data_error(statement);
+    return false;
   }
+  return true;
 }
 
 }  // namespace bm::data

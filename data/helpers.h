@@ -8,9 +8,10 @@
 
 namespace bm::data {
 
-void ExecQuiet(Query& query, const std::string& statement);
-void ExecShow(MessagePort& port, Query& query, const std::string& statement);
-void OpenQuiet(Query& query, const std::string& statement);
-void OpenShow(MessagePort& port, Query& query, const std::string& statement);
+// Each returns whether the statement ran; a caller that reports success checks it.
+bool ExecQuiet(Query& query, const std::string& statement);
+bool ExecShow(MessagePort& port, Query& query, const std::string& statement);
+bool OpenQuiet(Query& query, const std::string& statement);
+bool OpenShow(MessagePort& port, Query& query, const std::string& statement);
 
 }  // namespace bm::data

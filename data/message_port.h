@@ -23,6 +23,9 @@ class MessagePort {
   // A yes/no question before something that cannot be undone (clearing a database that holds a
   // shop). True only when the person answered yes; a port that cannot ask answers no.
   virtual bool question(const std::string& /*text*/) { return false; }
+  // A line for the record, not a box (e.g. the database's reason behind "源连接失败"): the console
+  // prints it, the program writes it to its log.
+  virtual void log(const std::string& /*text*/) {}
 };
 
 // The prefix of the data-error box.

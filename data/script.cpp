@@ -72,17 +72,54 @@ std::vector<std::string> split_script(const std::string& text) {
   return out;
 }
 
-void run_script(Connection& connection, const std::string& text) {
+namespace {
+
+size_t run_each(Connection& connection, const std::vector<std::string>& statements, const char* what) {
   Query q("script", connection);
   q.set_param_check(false);
-  for (const auto& stmt : split_script(text)) {
+  for (const auto& stmt : statements) {
     q.set_sql(stmt);
     try {
       q.exec_sql();
     } catch (const DbError& e) {
-      throw DbError(std::string(e.what()) + "\nin the statement:\n" + stmt, e.kind());
+      throw DbError(std::string(e.what()) + "\nin the " + what + ":\n" + stmt, e.kind());
     }
   }
+  return statements.size();
+}
+
+}  // namespace
+
+size_t run_script(Connection& connection, const std::string& text) {
+  return run_each(connection, split_script(text), "statement");
+}
+
+std::vector<std::string> split_tsql_batches(const std::string& text) {
+  std::vector<std::string> out;
+  std::string batch;
+  auto finish = [&] {
+    if (!trim(batch).empty()) out.push_back(batch);
+    batch.clear();
+  };
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    std::string word = trim(line);
+    if (word.size() == 2 && std::toupper(static_cast<unsigned char>(word[0])) == 'G' &&
+        std::toupper(static_cast<unsigned char>(word[1])) == 'O')
+      finish();
+    else
+      batch += line + "\n";
+    start = end + 1;
+  }
+  finish();
+  return out;
+}
+
+size_t run_tsql_script(Connection& connection, const std::string& text) {
+  return run_each(connection, split_tsql_batches(text), "batch");
 }
 
 }  // namespace bm::data

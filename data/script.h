@@ -13,7 +13,14 @@ namespace bm::data {
 // The statements of a script, in order, without their terminators.
 std::vector<std::string> split_script(const std::string& text);
 
-// Runs every statement; the first failure raises an error that names the statement.
-void run_script(Connection& connection, const std::string& text);
+// Runs every statement; the first failure raises an error that names the statement. Returns how
+// many statements ran.
+size_t run_script(Connection& connection, const std::string& text);
+
+// The batches of a T-SQL script: the text between lines holding only "GO" (any case), blank
+// batches left out.
+std::vector<std::string> split_tsql_batches(const std::string& text);
+// Runs every batch; the first failure raises an error that names the batch. Returns how many ran.
+size_t run_tsql_script(Connection& connection, const std::string& text);
 
 }  // namespace bm::data

@@ -2,6 +2,7 @@
 
 #include "data/helpers.h"
 #include "migrate/standard_copy_plan.h"
+#include "migrate/target_guard.h"
 #include "migrate/trigger_lists.h"
 
 namespace bm::migrate {
@@ -52,8 +53,13 @@ bool TBAS_DMFrm::ConnectSource(const std::string& path) {
     connection_path = path;
     QIMS.rebuild_file_profile(connection_path);
     QIMS.open();
-  } catch (const DbError&) {
+  } catch (const DbError& e) {
     port.info("源连接失败");
+    port.log(std::string("源连接失败的原因: ") + e.what());
+    return false;
+  }
+  if (QIMD.connected() && refuse_same_database(port, QIMS, QIMD)) {
+    QIMS.close();
     return false;
   }
   port.info("源数据库ok");
@@ -66,8 +72,13 @@ bool TBAS_DMFrm::ConnectTarget(const std::string& path) {
     connection_path = path;
     QIMD.rebuild_file_profile(connection_path);
     QIMD.open();
-  } catch (const DbError&) {
+  } catch (const DbError& e) {
     port.info("目标连接失败");
+    port.log(std::string("目标连接失败的原因: ") + e.what());
+    return false;
+  }
+  if (QIMS.connected() && refuse_same_database(port, QIMS, QIMD)) {
+    QIMD.close();
     return false;
   }
   port.info("目标数据库ok");
@@ -86,21 +97,30 @@ void TBAS_DMFrm::run_list(const std::vector<std::string>& statements, const char
   port.info(done_message);
 }
 
-void TBAS_DMFrm::ClearTarget() {
+bool TBAS_DMFrm::distinct_databases() { return !refuse_same_database(port, QIMS, QIMD); }
+
+bool TBAS_DMFrm::ClearTarget() {
+  if (!may_clear_target(port, QIMS, QIMD)) return false;
   try {
     for (const auto& s : clear_target_statements()) data::ExecShow(port, btQryBZB, s);
   } catch (const DbError&) {
     port.info("操作失败");
-    return;
+    return true;
   }
   port.info("操作已成功");
+  return true;
 }
 
-void TBAS_DMFrm::CloseTriggers() { run_list(trigger_switch_off_list(), "屏蔽操作成功！"); }
+void TBAS_DMFrm::CloseTriggers() {
+  if (distinct_databases()) run_list(trigger_switch_off_list(), "屏蔽操作成功！");
+}
 
-void TBAS_DMFrm::OpenTriggers() { run_list(trigger_restore_list(), "还原操作成功！"); }
+void TBAS_DMFrm::OpenTriggers() {
+  if (distinct_databases()) run_list(trigger_restore_list(), "还原操作成功！");
+}
 
 void TBAS_DMFrm::CopySystemTables(bool all_system_info) {
+  if (!distinct_databases()) return;
   QIMS.open();
   QIMD.open();
   if (!all_system_info) return;
@@ -120,6 +140,7 @@ void TBAS_DMFrm::CopySystemTables(bool all_system_info) {
 }
 
 void TBAS_DMFrm::CopyTickedTables(const std::set<std::string>& ticked) {
+  if (!distinct_databases()) return;
   QIMS.open();
   QIMD.open();
   for (const auto& row : ticked_table_order()) {
@@ -134,6 +155,7 @@ void TBAS_DMFrm::CopyTickedTables(const std::set<std::string>& ticked) {
 }
 
 void TBAS_DMFrm::RepairCounters() {
+  if (!distinct_databases()) return;
   // The book counter. In dialect 1 a text between double quotes is a literal.
   try {
     data::ExecQuiet(btQryBZB, "alter trigger TRIG_BOOKID_BI inactive");
@@ -142,23 +164,30 @@ void TBAS_DMFrm::RepairCounters() {
     // The highest book number is a number read from the database: it holds no quote.
     std::string m = btQryBZB.field_text("maxid");
     data::OpenQuiet(btQryBZB, "select *  from PUB_MAXID where CTYPE=\"BOOKINFO\"");
-    if (btQryBZB.eof())
-      data::ExecQuiet(btQryBZB, "insert into PUB_MAXID(CTYPE,MAX_ID) values(\"BOOKINFO\",\"" + m + "\")");
+    bool written = true;  // no title: nothing to count from
+    if (m.empty())
+      ;
+    else if (btQryBZB.eof())
+      written = data::ExecQuiet(btQryBZB, "insert into PUB_MAXID(CTYPE,MAX_ID) values(\"BOOKINFO\",\"" + m + "\")");
     else
-      data::ExecQuiet(btQryBZB, "update PUB_MAXID set MAX_ID=\"" + m + "\" where CTYPE=\"BOOKINFO\" ");
-    port.info("图书资料修复操作成功!");
+      written = data::ExecQuiet(btQryBZB, "update PUB_MAXID set MAX_ID=\"" + m + "\" where CTYPE=\"BOOKINFO\" ");
+    // The counter is repaired only when it was written.
+    port.info(written ? "图书资料修复操作成功!" : "图书资料修复操作不成功!");
   } catch (const DbError&) {
     port.info("图书资料修复操作不成功!");
   }
 
   // The generators continue after the highest copied keys.
   try {
+    // Every generator is tried; success is said only when all of them were set.
+    bool all = true;
     for (const auto& g : generator_repairs()) {
       data::OpenQuiet(btQryBZB, g.query);
       std::string v = btQryBZB.field_text(g.field);
-      data::ExecShow(port, btQryBZB, g.statement + v);
+      if (v.empty()) continue;  // an empty table: nothing to continue after
+      all = data::ExecShow(port, btQryBZB, g.statement + v) && all;
     }
-    port.info("其它最大值操作成功！");
+    port.info(all ? "其它最大值操作成功！" : "其它最大值操作不成功！");
   } catch (const DbError&) {
     port.info("其它最大值操作不成功！");
   }

@@ -53,8 +53,10 @@ class TBAS_DMFrm {
   bool ConnectSource(const std::string& path);
   bool ConnectTarget(const std::string& path);
 
-  // The copy tab, step by step.
-  void ClearTarget();                                     // step 1
+  // The copy tab, step by step. Every step refuses (standard error box) when source and target
+  // are one database.
+  // Step 1 asks before clearing a target that holds a shop: false when it did not clear.
+  bool ClearTarget();
   void CloseTriggers();                                   // step 2
   void CopySystemTables(bool all_system_info);            // step 3 (cbxsys_all)
   void CopyTickedTables(const std::set<std::string>& ticked);  // "执 行" (check box names)
@@ -62,20 +64,24 @@ class TBAS_DMFrm {
   void RepairCounters();                                  // step 5
 
   // The maintenance tab.
-  void CreateStockProcedures();
+  bool CreateStockProcedures();  // false when a procedure could not be created
   void DropStockProcedures();
   void ReCalProvider();
   void ReCalProviderOfBook(const std::string& book_id);
   // Re-apply purchase or sale lines dated within [from, to] to the stock. Lines without a book or
   // warehouse number are left out and counted.
-  void ReapplyPurchases(const data::Timestamp& from, const data::Timestamp& to);
-  void ReapplySales(const data::Timestamp& from, const data::Timestamp& to);
+  // False when a call failed ("网络繁忙，请稍后再试") and the re-apply stopped; the lines left out
+  // are added to rows_left_out.
+  bool ReapplyPurchases(const data::Timestamp& from, const data::Timestamp& to);
+  bool ReapplySales(const data::Timestamp& from, const data::Timestamp& to);
+  int64_t rows_left_out = 0;
 
  private:
+  bool distinct_databases();  // false (and the error box) when source and target are one
   void run_job(int number, const char* message, const char* caption = nullptr);
   void run_list(const std::vector<std::string>& statements, const char* done_message);
   // `what` names the run in its progress reports (lines done of all selected lines).
-  void reapply(const char* what, const char* selection, data::StoredProc& proc, const data::Timestamp& from,
+  bool reapply(const char* what, const char* selection, data::StoredProc& proc, const data::Timestamp& from,
                const data::Timestamp& to);
 
   std::map<int, std::unique_ptr<Job>> jobs_;

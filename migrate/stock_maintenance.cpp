@@ -67,8 +67,9 @@ DateRange initial_reapply_range(const data::Date& today) {
   return reapply_range({2001, 6, 10}, {0, 0, 0, 0}, today, {23, 59, 59, 0});
 }
 
-void TBAS_DMFrm::CreateStockProcedures() {
+bool TBAS_DMFrm::CreateStockProcedures() {
   Query1.set_param_check(false);
+  bool all = true;
   struct Step {
     bool purchase;
     const char* ok;
@@ -83,9 +84,11 @@ void TBAS_DMFrm::CreateStockProcedures() {
       port.info(step.ok);
     } catch (const DbError&) {
       port.info(step.failed);
+      all = false;
     }
   }
   port.info("升级操作完成！");
+  return all;
 }
 
 void TBAS_DMFrm::DropStockProcedures() {
@@ -132,17 +135,17 @@ void TBAS_DMFrm::ReCalProviderOfBook(const std::string& book_id) {
   data::ExecShow(port, btQryTemp2, "update bas_bookinfo set client_id=:CLIENT_ID where book_id=:BOOK_ID");
 }
 
-void TBAS_DMFrm::ReapplyPurchases(const data::Timestamp& from, const data::Timestamp& to) {
-  reapply("重算所有采购", "select order_no,seq_no,book_id,number,lib_no from pur_loaddetail where number<>0",
+bool TBAS_DMFrm::ReapplyPurchases(const data::Timestamp& from, const data::Timestamp& to) {
+  return reapply("重算所有采购", "select order_no,seq_no,book_id,number,lib_no from pur_loaddetail where number<>0",
           SPReCallibPur, from, to);
 }
 
-void TBAS_DMFrm::ReapplySales(const data::Timestamp& from, const data::Timestamp& to) {
-  reapply("重算所有销售", "select order_no,seq_no,book_id,number,lib_no from sal_selldetail where number<>0",
+bool TBAS_DMFrm::ReapplySales(const data::Timestamp& from, const data::Timestamp& to) {
+  return reapply("重算所有销售", "select order_no,seq_no,book_id,number,lib_no from sal_selldetail where number<>0",
           SPReCallibSal, from, to);
 }
 
-void TBAS_DMFrm::reapply(const char* what, const char* selection, data::StoredProc& proc, const data::Timestamp& from,
+bool TBAS_DMFrm::reapply(const char* what, const char* selection, data::StoredProc& proc, const data::Timestamp& from,
                          const data::Timestamp& to) {
   // Both bounds always apply; the dates are our own texts in the fixed form the database reads.
   std::string s = std::string(selection) + " and order_dated>='" + data::to_text(from) + "'" +
@@ -170,7 +173,7 @@ void TBAS_DMFrm::reapply(const char* what, const char* selection, data::StoredPr
       proc.exec_proc();
     } catch (const DbError&) {
       port.notice("网络繁忙，请稍后再试");
-      return;
+      return false;
     }
     btQryCalLib.next();
   }
@@ -178,6 +181,8 @@ void TBAS_DMFrm::reapply(const char* what, const char* selection, data::StoredPr
   port.info("已操作完成!");
   if (left_out > 0)
     port.info("有" + std::to_string(left_out) + "条明细没有书号或仓号，未重算。");
+  rows_left_out += left_out;
+  return true;
 }
 
 }  // namespace bm::migrate

@@ -192,6 +192,7 @@ void add_qim2_data(ConverterDefinition& d) {
 
   d.steps["btnTRClose"] = trigger_list(migrate::converter_trigger_switch_off_list(), "屏蔽触发器操作成功！");
   d.steps["btnDesDBInit"] = {custom("QIM2_CLEAR_TARGET")};
+  d.clearing_step = "btnDesDBInit";
   std::vector<Action> end = statements(Helper::ExecShow, kTarget, kCorrectValues);
   end.push_back(custom("QIM2_CONTINUE_GENERATORS"));
   end.push_back(message("目标库更新值完成！"));

@@ -27,6 +27,7 @@ void fill_window(ConverterDefinition& d) {
   w.enabled_boxes = window::box_names(w.groups);
   w.enabled_boxes.erase("cbxbas_bookbip");
   w.enabled_boxes.erase("cbxinv_calmethod");
+  w.optional_boxes = {"cbxhaveValue"};
   w.buttons = window::edition_buttons();
 
   d.source = {"QIMTOQIM2", data::DriverKind::MSSQL, "qimbook"};

@@ -130,8 +130,11 @@ void add_qim_data(ConverterDefinition& d) {
   d.steps["btnTRClose"] = {custom("QIM_DIS_TR"), message("操作已成功")};
   std::vector<Action> init = statements(Helper::ExecShow, kTarget, kClearTarget);
   init.push_back(message("目标库初始化完成！"));
-  init.push_back(exec_quiet(kTarget, "exec dis_tr"));
+  // The clearing ends by switching the triggers off again; when that fails the step ends with the
+  // database's error, as step 1 does.
+  init.push_back(custom("QIM_DIS_TR"));
   d.steps["btnDesDBInit"] = init;
+  d.clearing_step = "btnDesDBInit";
   d.steps["btnTROpen"] = {custom("QIM_EN_TR"), message("操作已成功")};
 }
 

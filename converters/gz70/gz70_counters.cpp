@@ -30,41 +30,54 @@ const std::vector<CounterPair> kOtherCounters = {
     {"SELECT MAX(tabid) AS maxid FROM sys_tablede", "maxid", "SET GENERATOR GEN_SYSTABLEDE TO "},
 };
 
-void repair_book_counter(ConverterDM& dm) {
+// What a SQL Server target says instead of setting generators it does not have.
+const char* const kNoGenerators =
+    "SQL Server 目标库没有生成器（SET GENERATOR 是标准版的语句），这几项在大客户版中不适用："
+    "收款明细、付款明细、盘点明细和日志的编号由标识列接续。";
+
+bool is_generator(const CounterPair& pair) { return pair.statement.rfind("SET GENERATOR", 0) == 0; }
+
+// True when the counter row was written.
+bool repair_book_counter(ConverterDM& dm) {
   data::Query& q = dm.query(kQuery);
   data::ExecQuiet(q, "ALTER TRIGGER TRIG_BOOKID_BI InActive");
   data::ExecQuiet(q, "ALTER TRIGGER TRIG_INVLIB_BI InActive");
   data::OpenQuiet(q, "SELECT MAX(book_id) AS maxid FROM bas_bookinfo");
   std::string max_id = q.field_text("maxid");  // fails when the query did not open
   data::OpenQuiet(q, "SELECT * FROM pub_maxid WHERE ctype=\"BOOKINFO\"");
-  if (q.eof()) {
-    data::ExecQuiet(q, "INSERT INTO pub_maxid(ctype,max_id) VALUES(\"BOOKINFO\",\"" + max_id + "\")");
-  } else {
-    data::ExecQuiet(q, "UPDATE pub_maxid SET max_id=\"" + max_id + "\" WHERE ctype=\"BOOKINFO\"");
-  }
+  if (max_id.empty()) return true;  // no title: nothing to count from
+  if (q.eof())
+    return data::ExecQuiet(q, "INSERT INTO pub_maxid(ctype,max_id) VALUES(\"BOOKINFO\",\"" + max_id + "\")");
+  return data::ExecQuiet(q, "UPDATE pub_maxid SET max_id=\"" + max_id + "\" WHERE ctype=\"BOOKINFO\"");
 }
 
-void repair_other_counters(ConverterDM& dm) {
+// True when every statement ran. A SQL Server target has no generators: their statements are
+// not sent there (they could only fail) and one box says why.
+bool repair_other_counters(ConverterDM& dm) {
   data::Query& q = dm.query(kQuery);
+  const bool server = dm.target.kind() == data::DriverKind::MSSQL;
+  bool all = true;
   for (const auto& pair : kOtherCounters) {
+    if (server && is_generator(pair)) continue;
     data::OpenQuiet(q, pair.query);
     std::string value = q.field_text(pair.column);
-    data::ExecShow(*dm.port, q, pair.statement + value);
+    if (value.empty()) continue;  // an empty table: nothing to continue after
+    all = data::ExecShow(*dm.port, q, pair.statement + value) && all;
   }
+  if (server) dm.port->notice(kNoGenerators);
+  return all;
 }
 
 }  // namespace
 
 void gz70_repair_counters(ConverterDM& dm) {
   try {
-    repair_book_counter(dm);
-    dm.port->info("图书资料修复操作成功!");
+    dm.port->info(repair_book_counter(dm) ? "图书资料修复操作成功!" : "图书资料修复操作不成功!");
   } catch (const data::DbError&) {
     dm.port->info("图书资料修复操作不成功!");
   }
   try {
-    repair_other_counters(dm);
-    dm.port->info("其它最大值操作成功！");
+    dm.port->info(repair_other_counters(dm) ? "其它最大值操作成功！" : "其它最大值操作不成功！");
   } catch (const data::DbError&) {
     dm.port->info("其它最大值操作不成功！");
   }

@@ -35,7 +35,7 @@ void fill_window(ConverterDefinition& d) {
   w.enabled_boxes = {"cbxbas_bookinfo",   "cbxbas_client",     "cbxbas_provide",    "cbxbas_member",    "cbxInv_libup",
                      "cbxpur_loadmaster", "cbxpur_loaddetail", "cbxsal_sellmaster", "cbxsal_selldetail"};
   w.buttons = window::importer_step_buttons();
-  w.buttons.push_back(window::button("btnISBN13", "去掉书号尾巴"));
+  w.buttons.push_back(window::optional_button("btnISBN13", "去掉书号尾巴"));
 
   d.source = {"QCTOQIM", data::DriverKind::MSSQL, "qc_20120522"};
   d.target = {"QIMDQC", data::DriverKind::MSSQL, "qimbookep"};

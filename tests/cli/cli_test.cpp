@@ -84,7 +84,9 @@ TEST(Cli, ImportsAQcShopUnattended) {
   bm::fixtures::create_bigcustomer_database("qimbookep");
   CliRun run = cli("convert --converter QC --source qc --sqlserver-standin " + server + " --reject-dir " +
                    dir.file("rejects"));
-  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.code, 3) << "everything ran, a row was left out\n" << run.out;
+  // Cutting ISBN tails is pressed only when asked for.
+  EXPECT_FALSE(has(run.out, "== 去掉书号尾巴")) << run.out;
   for (const char* line : {"[提示] 源数据库ok", "[提示] 目标数据库ok", "[提示] 源数据库初始化完成！",
                            "[提示] 目标库初始化完成！", "[提示] 图书资料ok", "[提示] 更新值操作完成！"})
     EXPECT_TRUE(has(run.out, line)) << line << "\n" << run.out;
@@ -103,10 +105,9 @@ TEST(Cli, ImportsAQcShopUnattended) {
 
 namespace {
 
-// Every step ran to its end (shown data errors go on: GZ70's counter repair sends the standard
-// edition's SET GENERATOR statements, which a SQL Server target refuses).
+// Every step ran to its end; exit code 3 when a copy job left rows out (and said so).
 void expect_clean_import(const CliRun& run, const std::vector<std::string>& lines) {
-  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.code, has(run.out, " 行没有导入") ? 3 : 0) << run.out;
   for (const auto& line : lines) EXPECT_TRUE(has(run.out, line)) << line << "\n" << run.out;
   EXPECT_FALSE(has(run.out, "[错误]")) << run.out;
 }
@@ -121,7 +122,8 @@ TEST(Cli, ImportsAGz70ShopUnattended) {
   bm::fixtures::create_bigcustomer_database("qimbookep", true, false);
   expect_clean_import(cli("convert --converter GZ --sqlserver-standin " + server + " --reject-dir " + dir.file("r")),
                       {"[提示] 源数据库初始化完成！", "[提示] 目标库初始化完成！", "[提示] 图书资料ok",
-                       "[提示] 收款明细表资料ok", "[提示] 更新值操作完成！"});
+                       "[提示] 收款明细表资料ok", "[提示] 更新值操作完成！",
+                       "[ ] SQL Server 目标库没有生成器", "[提示] 其它最大值操作成功！"});
 }
 
 TEST(Cli, ImportsAGmsShopUnattended) {
@@ -225,6 +227,132 @@ TEST(Cli, ImportsARuichenShopUnattended) {
             (std::vector<std::string>{"THT001|-2", "THT001|-1", "THT002|-1"}));
   EXPECT_EQ(rows(target, "select book_id, store_no, discount from inv_libup order by book_id"),
             (std::vector<std::string>{"1|N1|0.6500", "2|N1|0.7500", "3|0002|0.3300", "4|N1|"}));
+#include <filesystem>
+#include <fstream>
+
+#include "data/query.h"
+
+namespace {
+
+std::string count_rows(bm::data::DriverKind kind, const std::vector<std::string>& params, const std::string& table) {
+  bm::data::Connection c("check", kind, params);
+  bm::data::Query q("check", c);
+  q.set_sql("select count(*) from " + table);
+  q.open();
+  return q.field_text(q.fields().at(0).name);
+}
+
+// Nothing runs against one database as source and target, a target holding a shop is cleared
+// only with the option that says so, and nothing runs after a failed connect.
+TEST(Cli, NeverDestroysAShopByMistake) {
+  bm::data::install_default_drivers();
+  bm::test::TempDir dir;
+  std::string shop = dir.file("shop.fdb"), fresh = dir.file("fresh.fdb");
+  bm::fixtures::create_standard_database(shop);
+  {
+    bm::data::Connection c("shop", bm::data::DriverKind::INTRBASE, bm::data::profiles::file_profile(shop));
+    bm::fixtures::fill_shop(c, 1);
+  }
+  bm::fixtures::create_standard_database(fresh);
+  auto titles = [&] { return count_rows(bm::data::DriverKind::INTRBASE, bm::data::profiles::file_profile(shop), "BAS_BOOKINFO"); };
+  const std::string before = titles();
+
+  for (const std::string& run : {"standard --source " + shop + " --target " + dir.path() + "/../" +
+                                     std::filesystem::path(dir.path()).filename().string() + "/shop.fdb",
+                                 "convert --converter GMS --source " + shop + " --target " + dir.path() + "/./shop.fdb"}) {
+    CliRun same = cli(run);
+    EXPECT_EQ(same.code, 1) << same.out;
+    EXPECT_TRUE(has(same.out, "[错误] 源数据库和目标数据库是同一个数据库，不能转移")) << same.out;
+    EXPECT_FALSE(has(same.out, "== clear") || has(same.out, "== 第")) << "no step ran\n" << same.out;
+  }
+
+  // Source and target swapped: the shop is the target.
+  CliRun swapped = cli("standard --source " + fresh + " --target " + shop + " --steps clear");
+  EXPECT_EQ(swapped.code, 1) << swapped.out;
+  EXPECT_TRUE(has(swapped.out, "[问题] 目标数据库已有 ")) << swapped.out;
+  EXPECT_TRUE(has(swapped.out, "--overwrite-target")) << swapped.out;
+  EXPECT_EQ(titles(), before);
+  CliRun swapped_convert = cli("convert --converter GMS --source " + fresh + " --target " + shop);
+  EXPECT_EQ(swapped_convert.code, 1) << swapped_convert.out;
+  EXPECT_FALSE(has(swapped_convert.out, "== 第一步")) << "asked before the first button\n" << swapped_convert.out;
+  EXPECT_EQ(titles(), before);
+
+  CliRun missing = cli("standard --source " + dir.file("nothing.fdb") + " --target " + shop);
+  EXPECT_EQ(missing.code, 1) << missing.out;
+  EXPECT_TRUE(has(missing.out, "[提示] 源连接失败\n    源连接失败的原因: ")) << missing.out;
+  EXPECT_FALSE(has(missing.out, "== clear")) << missing.out;
+  EXPECT_EQ(titles(), before);
+
+  CliRun told = cli("standard --source " + fresh + " --target " + shop + " --steps clear --overwrite-target");
+  EXPECT_EQ(told.code, 0) << told.out;
+  EXPECT_TRUE(has(told.out, "[提示] 操作已成功")) << told.out;
+  EXPECT_EQ(titles(), "0");
+}
+
+TEST(Cli, EveryCommandAnswersHelpAndBadValuesSayWhy) {
+  CliRun all = cli("--help");
+  EXPECT_EQ(all.code, 0);
+  for (const char* part : {"退出码", "  3  ", "--overwrite-target", "bookmove-cli script"})
+    EXPECT_TRUE(has(all.out, part)) << part;
+  for (const char* command : {"standard", "maintain", "demo", "convert", "script"}) {
+    CliRun one = cli(std::string(command) + " --help");
+    EXPECT_EQ(one.code, 0) << command;
+    EXPECT_TRUE(has(one.out, std::string("bookmove-cli ") + command)) << one.out;
+    EXPECT_TRUE(has(one.out, "退出码")) << one.out;
+  }
+  for (const char* bad : {"demo --scale abc", "demo --scale 0", "demo --scale 12x", "script --database x.fdb --dialect 2 f.sql"}) {
+    CliRun r = cli(bad);
+    EXPECT_EQ(r.code, 2) << bad << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "--help 查看用法")) << r.out;
+  }
+  EXPECT_TRUE(has(cli("demo --scale abc").out, "选项 --scale 要一个 1 到 1000 之间的整数，不是 \"abc\""));
+}
+
+// A re-apply that stops with "网络繁忙，请稍后再试" is a failure: the shop's procedures are missing.
+TEST(Cli, AMaintenanceOperationThatFailsExitsWithOne) {
+  bm::data::install_default_drivers();
+  bm::test::TempDir dir;
+  std::string shop = dir.file("shop.fdb");
+  bm::fixtures::create_standard_database(shop);
+  {
+    bm::data::Connection c("shop", bm::data::DriverKind::INTRBASE, bm::data::profiles::file_profile(shop));
+    bm::fixtures::fill_shop(c, 1);
+  }
+  CliRun r = cli("maintain --target " + shop + " --op purchases");
+  EXPECT_TRUE(has(r.out, "[ ] 网络繁忙，请稍后再试")) << r.out;
+  EXPECT_EQ(r.code, 1) << r.out;
+}
+
+void write(const std::string& path, const std::string& text) { std::ofstream(std::filesystem::path(std::u8string(path.begin(), path.end()))) << text; }
+
+// Scripts build databases from the console: an isql-style one into a new Firebird file (at a
+// path with Chinese characters), T-SQL batches into a new database on the stand-in.
+TEST(Cli, RunsADatabaseScript) {
+  bm::test::TempDir dir;
+  std::string fdb = dir.file("书店数据.fdb");
+  write(dir.file("fb.sql"),
+        "SET SQL DIALECT 1;\nCREATE TABLE T (A INTEGER, B VARCHAR(10));\n"
+        "INSERT INTO T VALUES (1, '图书');\nCOMMIT;\n");
+  CliRun fb = cli("script --database " + fdb + " --create " + dir.file("fb.sql"));
+  EXPECT_EQ(fb.code, 0) << fb.out;
+  EXPECT_TRUE(has(fb.out, "[提示] 脚本已执行：2 条语句")) << fb.out;
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(std::u8string(fdb.begin(), fdb.end()))))
+      << "the file carries the name it was given";
+  bm::data::install_default_drivers();
+  EXPECT_EQ(count_rows(bm::data::DriverKind::INTRBASE, bm::data::profiles::file_profile(fdb), "T"), "1");
+  CliRun again = cli("script --database " + fdb + " " + dir.file("fb.sql"));
+  EXPECT_EQ(again.code, 1) << "the table exists now\n" << again.out;
+  EXPECT_TRUE(has(again.out, "[错误] ")) << again.out;
+
+  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) return;  // the console test runs on the stand-in
+  std::string server = dir.file("sqlserver");
+  std::filesystem::create_directories(server);
+  write(dir.file("ts.sql"), "CREATE TABLE t (a int)\ngo\nINSERT INTO t VALUES (1)\nINSERT INTO t VALUES (2)\nGO\n");
+  CliRun ts = cli("script --database vendor --create --sqlserver-standin " + server + " " + dir.file("ts.sql"));
+  EXPECT_EQ(ts.code, 0) << ts.out;
+  EXPECT_TRUE(has(ts.out, "[提示] 脚本已执行：2 个批")) << ts.out;
+  bm::fixtures::use_test_sqlserver(server);
+  EXPECT_EQ(count_rows(bm::data::DriverKind::MSSQL, bm::data::profiles::server_profile("vendor"), "t"), "2");
 }
 
 }  // namespace

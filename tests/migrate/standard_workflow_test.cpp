@@ -206,16 +206,9 @@ TEST_F(StandardCopy, CounterRepairOnEmptyTables) {
   dm.ClearTarget();
   port.clear();
   dm.RepairCounters();
-  // The empty book number goes through the quiet helper; the empty values of the emptied tables
-  // fail in their own boxes and the block goes on (the table registry keeps its shipped rows).
-  EXPECT_EQ(port.texts(), (std::vector<std::string>{
-                              "图书资料修复操作成功!",
-                              "系统数据出错:set GENERATOR RECEDETAILID to ",
-                              "系统数据出错:update ARP_RECEDETAIL set IDENC=1 where IDENC=",
-                              "系统数据出错:set GENERATOR PAYDETAILID to ",
-                              "系统数据出错:set GENERATOR CHECKDETAILID to ",
-                              "系统数据出错:set GENERATOR GEN_SYSLOG to ",
-                              "其它最大值操作成功！"}));
+  // Emptied tables leave nothing to count from: no statement is sent with an empty value (it
+  // could only fail), and the table registry's generator follows its shipped rows.
+  EXPECT_EQ(port.texts(), (std::vector<std::string>{"图书资料修复操作成功!", "其它最大值操作成功！"}));
 }
 
 }  // namespace

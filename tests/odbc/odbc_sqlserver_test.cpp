@@ -66,5 +66,18 @@ TEST_F(OdbcSqlServer, ChineseTextKeysAndManyRows) {
             (std::vector<Value>{std::string("图书"), std::string("资料")}));
 }
 
+// A statement the server does not finish in time fails, and says the server did not answer.
+TEST_F(OdbcSqlServer, AStatementPastTheQueryTimeoutFailsSayingSo) {
+  data::odbc::Options o;
+  o.query_timeout_seconds = 1;
+  auto slow = data::odbc::make_driver(o)->connect({std::string("ODBC CONNECT=") + std::getenv("BOOKMOVE_TEST_SQLSERVER")});
+  try {
+    slow->prepare("WAITFOR DELAY '00:00:05'")->execute({});
+    FAIL() << "the statement outlived its timeout";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("服务器没有应答"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace bm::test

@@ -12,6 +12,10 @@ void RecordingPort::progress(const std::string& what, int64_t done, int64_t tota
   ++progress_calls;
   progress_reports.push_back({what, done, total});
 }
+bool RecordingPort::question(const std::string& text) {
+  questions.push_back(text);
+  return answer;
+}
 
 std::vector<std::string> RecordingPort::texts() const {
   std::vector<std::string> out;

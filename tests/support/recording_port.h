@@ -19,6 +19,9 @@ class RecordingPort : public data::MessagePort {
   void notice(const std::string& text) override;
   void error(const std::string& text) override;
   void progress(const std::string& what, int64_t done, int64_t total) override;
+  // Records the question and gives `answer`.
+  bool question(const std::string& text) override;
+  void log(const std::string& text) override { log_lines.push_back(text); }
 
   struct Progress {
     std::string what;
@@ -29,9 +32,13 @@ class RecordingPort : public data::MessagePort {
   std::vector<Box> boxes;
   int64_t progress_calls = 0;
   std::vector<Progress> progress_reports;  // every progress report, in order
+  std::vector<std::string> questions;  // kept apart from the boxes
+  std::vector<std::string> log_lines;
+  bool answer = true;
   std::vector<std::string> texts() const;  // the texts of all boxes, in order
   void clear() {
     boxes.clear();
+    questions.clear();
     progress_calls = 0;
     progress_reports.clear();
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/drivers/firebird/fb_api.h"
+#include "data/drivers/firebird/fb_file_name.h"
 #include "data/drivers/firebird/fb_loader.h"
 #include "data/drivers/firebird/fb_session.h"
 #include "data/encoding.h"
@@ -97,9 +98,11 @@ void create_database(const std::string& path, int dialect, const std::string& ch
     // Forced writes off: fixtures and demos are rebuilt at will, and sync on every page
     // write would make them slow for no gain.
     dpb->insertInt(&st, isc_dpb_force_write, 0);
-    auto encoded = utf8_to_gbk(path).value_or(path);
+    // The file name is UTF-8 (fb_file_name.h).
+    prepare_utf8_file_names();
+    dpb->insertTag(&st, isc_dpb_utf8_filename);
     IAttachment* att = master()->getDispatcher()->createDatabase(
-        &st, encoded.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        &st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     att->detach(&st);
     dpb->dispose();
   } catch (const FbException& e) {

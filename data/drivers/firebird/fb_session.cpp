@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "data/drivers/firebird/fb_api.h"
+#include "data/drivers/firebird/fb_file_name.h"
 #include "data/drivers/firebird/fb_statement.h"
 #include "data/encoding.h"
 
@@ -42,9 +43,11 @@ FbSession::FbSession(const std::string& path, const std::string& user, const std
     dpb->insertString(&st, isc_dpb_password, password.c_str());
     // Text crosses the connection in code page 936.
     dpb->insertString(&st, isc_dpb_lc_ctype, "GBK");
-    auto encoded = utf8_to_gbk(path).value_or(path);
+    // The file name is the UTF-8 text the system shows, whatever the connection's character set.
+    prepare_utf8_file_names();
+    dpb->insertTag(&st, isc_dpb_utf8_filename);
     attachment_ = master()->getDispatcher()->attachDatabase(
-        &st, encoded.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        &st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
     dpb = nullptr;
     // Every statement is prepared in the database's own SQL dialect.
@@ -241,20 +244,29 @@ TableInfo FbSession::describe_table(const std::string& table) {
   return info;
 }
 
-void FbSession::call_procedure(const std::string& name,
-                               const std::vector<std::pair<std::string, Value>>& params) {
-  const std::string proc = upper(name);
+const std::vector<std::string>& FbSession::procedure_inputs(const std::string& proc) {
+  auto known = procedure_inputs_.find(proc);
+  if (known != procedure_inputs_.end()) return known->second;
   auto exists = catalog(
       "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE UPPER(TRIM(RDB$PROCEDURE_NAME)) = ?", {Value{proc}});
   if (exists.empty() || as_int(exists[0][0]) == 0) throw DbError("Procedure unknown\n-" + proc);
-  auto inputs = catalog(
+  auto rows = catalog(
       "SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS "
       "WHERE UPPER(TRIM(RDB$PROCEDURE_NAME)) = ? AND RDB$PARAMETER_TYPE = 0 "
       "ORDER BY RDB$PARAMETER_NUMBER",
       {Value{proc}});
+  std::vector<std::string> inputs;
+  for (const auto& r : rows) inputs.push_back(as_text(r[0]));
+  return procedure_inputs_[proc] = std::move(inputs);
+}
+
+void FbSession::call_procedure(const std::string& name,
+                               const std::vector<std::pair<std::string, Value>>& params) {
+  const std::string proc = upper(name);
+  const std::vector<std::string> inputs = procedure_inputs(proc);
   for (const auto& p : params) {
     bool known = false;
-    for (const auto& in : inputs) known = known || strcasecmp(as_text(in[0]).c_str(), p.first.c_str()) == 0;
+    for (const auto& in : inputs) known = known || strcasecmp(in.c_str(), p.first.c_str()) == 0;
     if (!known) throw DbError("Parameter '" + p.first + "' not found in procedure " + proc);
   }
   std::string sql = "EXECUTE PROCEDURE " + quote_identifier(proc);
@@ -263,11 +275,16 @@ void FbSession::call_procedure(const std::string& name,
     sql += i ? ", ?" : " ?";
     Value v;
     for (const auto& p : params)
-      if (strcasecmp(as_text(inputs[i][0]).c_str(), p.first.c_str()) == 0) v = p.second;
+      if (strcasecmp(inputs[i].c_str(), p.first.c_str()) == 0) v = p.second;
     values.push_back(v);
   }
-  FbStatement stmt(*this, sql);
-  stmt.execute(values);
+  try {
+    FbStatement stmt(*this, sql);
+    stmt.execute(values);
+  } catch (const DbError&) {
+    procedure_inputs_.erase(proc);
+    throw;
+  }
 }
 
 std::string FbSession::quote_identifier(const std::string& name) const {

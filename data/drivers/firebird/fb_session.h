@@ -1,7 +1,9 @@
 #pragma once
 #include <firebird/Interface.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "data/driver.h"
 
@@ -32,6 +34,13 @@ class FbSession : public Session {
   // Runs a catalog query with text parameters and returns its rows as text.
   std::vector<std::vector<Value>> catalog(const std::string& sql, const std::vector<Value>& params);
 
+  // The input parameters of a procedure, in order, from the catalogue.
+  const std::vector<std::string>& procedure_inputs(const std::string& proc);
+
+  // Each procedure called on this connection is described once: a re-apply calls one procedure
+  // per document line. A call that fails forgets the description (the procedure may have been
+  // replaced).
+  std::map<std::string, std::vector<std::string>> procedure_inputs_;
   Firebird::IAttachment* attachment_ = nullptr;
   Firebird::ITransaction* transaction_ = nullptr;
   unsigned dialect_ = 3;

@@ -61,7 +61,11 @@ class OdbcDriver : public Driver {
     std::string where = database.empty() && server.empty()
                             ? "ODBC 数据源 \"" + without_password(cs) + "\""
                             : "SQL Server \"" + server + "\" 上的数据库 \"" + database + "\"";
-    return std::make_unique<OdbcSession>(open_link(options_, cs, where));
+    Options options = options_;
+    std::string limit = param_value(params, "MAX QUERY TIME");
+    if (!limit.empty() && limit.find_first_not_of("0123456789") == std::string::npos && limit.size() < 7)
+      options.query_timeout_seconds = std::stoi(limit);
+    return std::make_unique<OdbcSession>(open_link(options, cs, where));
   }
 
  private:

@@ -30,6 +30,10 @@ struct Options {
   Dialect dialect = Dialect::SqlServer;
   // A server that does not answer fails the connect after this many seconds.
   int login_timeout_seconds = 5;
+  // A statement the server does not finish fails after this many seconds (0: no limit); long
+  // enough for the longest statement of a real copy. A parameter line "MAX QUERY TIME=<seconds>"
+  // sets it per connection.
+  int query_timeout_seconds = 300;
   // Rows sent in one parameter array by Statement::execute_many (1: row by row).
   int rows_per_array = 200;
 };

@@ -49,6 +49,9 @@ bool is_value_problem(const char* state, SQLINTEGER native, const std::string& t
          contains(text, "NOT NULL constraint failed");
 }
 
+// HYT00 and HYT01: the login or the statement ran out of its time.
+bool is_timeout(const char* state) { return std::strcmp(state, "HYT00") == 0 || std::strcmp(state, "HYT01") == 0; }
+
 // SQLSTATE class 08: the connection failed or was lost.
 bool is_connection_problem(const char* state) { return std::strncmp(state, "08", 2) == 0; }
 
@@ -77,6 +80,8 @@ Diagnostics read_diagnostics(SQLSMALLINT type, SQLHANDLE h, CodePage cp) {
       d.native = static_cast<long>(native);
       d.sqlstate = st;
     }
+    // The driver's own words ("Timeout expired") do not say whose fault it was.
+    if (is_timeout(st)) text = "服务器没有应答（超时）：" + text;
     if (is_key_violation(st, native, text)) {
       d.kind = DbError::Kind::KeyViolation;
     } else if (d.kind == DbError::Kind::General && is_value_problem(st, native, text)) {

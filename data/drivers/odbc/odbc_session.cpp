@@ -18,8 +18,16 @@ Link::~Link() {
   SQLDisconnect(dbc.get());
 }
 
+void Link::limit_time(SQLHSTMT stmt) const {
+  // A driver that cannot time statements runs them without a limit.
+  if (options.query_timeout_seconds > 0)
+    SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(options.query_timeout_seconds)), 0);
+}
+
 void Link::exec(const std::string& sql_text) {
   Handle stmt(SQL_HANDLE_STMT, dbc.get());
+  limit_time(stmt.get());
   std::string text = to_client(sql_text, cp());
   SQLRETURN rc = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()),
                                static_cast<SQLINTEGER>(text.size()));

@@ -21,6 +21,8 @@ struct Link {
   ~Link();
   CodePage cp() const { return options.code_page; }
   const DialectSql& sql() const { return dialect_sql(options.dialect); }
+  // Gives a new statement handle the connection's query timeout.
+  void limit_time(SQLHSTMT stmt) const;
   // Runs one statement directly and reads all its results; throws DbError on failure.
   void exec(const std::string& sql_text);
   void begin();

@@ -53,6 +53,7 @@ class UndoPoint {
 
 OdbcStatement::OdbcStatement(std::shared_ptr<Link> link, const std::string& sql)
     : link_(std::move(link)), stmt_(SQL_HANDLE_STMT, link_->dbc.get()), text_(to_client(sql, cp())) {
+  link_->limit_time(stmt_.get());
   // Statements without markers (DDL, "exec dis_tr", CREATE VIEW ...) go to the server as they
   // stand: SQL Server drivers prepare through sp_prepare, which refuses some of them.
   size_t markers = count_markers(sql);
