@@ -22,13 +22,17 @@ const std::vector<std::string> kClearAlways = {
     "DELETE FROM bas_client",
 };
 
-// Step 2 with cbxhaveValue ticked: the target's system tables make room for the source's.
+// Step 2 with cbxhaveValue ticked: the target's system tables make room for the source's. The
+// stock calculation method stays: its box cannot be ticked, so nothing would replace it.
 const std::vector<std::string> kClearSystemTables = {
     "DELETE FROM bas_company",    "DELETE FROM bas_department",     "DELETE FROM bas_libinfo",
-    "DELETE FROM sys_operator",   "DELETE FROM sys_operatordetail", "DELETE FROM inv_calmethod;",
-    "DELETE FROM pub_dict",       "DELETE FROM pub_maxid",          "DELETE FROM pub_ordermaxid",
-    "DELETE FROM sys_config",
+    "DELETE FROM sys_operator",   "DELETE FROM sys_operatordetail", "DELETE FROM pub_dict",
+    "DELETE FROM pub_maxid",      "DELETE FROM pub_ordermaxid",     "DELETE FROM sys_config",
 };
+
+// Member levels are copied with their keys: a ticked "会员级别" replaces the levels the target
+// shipped with instead of stopping at the first one.
+const char* const kClearMemberLevels = "DELETE FROM bas_memberlevel";
 
 // The temporary triggers step 2 creates, in this order: every header row inserted while they
 // exist gets IS_RATE 0. Lines end in carriage return and line feed; ARP_RECE1 ends with one more.
@@ -116,6 +120,7 @@ void clear_target(ConverterDM& dm) {
     auto more = statements(Helper::ExecShow, kTarget, kClearSystemTables);
     actions.insert(actions.end(), more.begin(), more.end());
   }
+  if (dm.window_boxes.count("cbxbas_memberlevel")) actions.push_back(exec_show(kTarget, kClearMemberLevels));
   // Unguarded: a trigger left from an earlier step 2 ends the step at its CREATE TRIGGER.
   for (const auto& c : temporary_triggers()) actions.push_back(command(c.name));
   actions.push_back(message("目标库初始化完成！"));

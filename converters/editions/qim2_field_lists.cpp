@@ -82,7 +82,8 @@ const std::vector<std::string> kCheckLine1Fields = {
     "ORDER_NO", "IDENC",    "INVQTY",  "NUMBER",  "DIFFQTY", "RATE",    "SEQ_NO",
     "BOOK_ID",  "LIB_POSITION", "INVFLAG", "DISCOUNT", "FSTR1", "FSTR2", "FSTR3",
     "FINT1",    "FINT2",    "FINT3",   "FINT4",   "FFLOAT1", "FFLOAT2", "FFLOAT3",
-    "FFLOAT4",  "FTIME1",   "FTIME2",  "ORDER_DATED",
+    "FFLOAT4",  "FTIME1",   "FTIME2",  "ORDER_DATED", "PRICE",   "LIB_NO",  "LASTUPTIME",
+    "TRANFLAG", "STORE_NO1",
 };
 
 const std::vector<std::string> kBillFields = {

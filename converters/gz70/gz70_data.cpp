@@ -19,7 +19,8 @@ const char* const kRenumberLines = "gz70_renumber_purchase_lines";
 const std::vector<std::string> kPrepareSource = {
     "ALTER TABLE bookkind ADD name VARCHAR(10) DEFAULT('BUSI_CLASS') NOT NULL",
     "UPDATE buyer SET show = 1",
-    "ALTER TABLE buyer ADD buyid INT IDENTITY(1,1) NOT NULL",
+    // Customer number 1 is the product's retail customer: GZ70's customers start at 2.
+    "ALTER TABLE buyer ADD buyid INT IDENTITY(2,1) NOT NULL",
     "ALTER TABLE buyer ADD allowuse int ",
     "ALTER TABLE buyer ADD STORE_NO VARCHAR(20)",
     "UPDATE seller SET show = 1",
@@ -87,16 +88,17 @@ const std::vector<CommandDef> kViews = {
       "FROM dbo.view_incase_seller a LEFT OUTER JOIN", "dbo.vw_pur_pay1 b ON a.incaseid = b.incaseid"}},
 };
 
-// Step 1, second half.
+// Step 1, second half. The retail customer '1' survives.
 const std::vector<std::string> kClearTarget = {
-    "DELETE FROM bas_bookinfo",   "DELETE FROM bas_client",     "DELETE FROM bas_provide",
+    "DELETE FROM bas_bookinfo",   "DELETE FROM bas_client where client_no<>'1'", "DELETE FROM bas_provide",
     "DELETE FROM bas_member",     "DELETE FROM inv_libup",      "DELETE FROM pur_loadmaster",
     "DELETE FROM pur_loaddetail", "DELETE FROM sal_sellmaster", "DELETE FROM sal_selldetail",
     "DELETE FROM pub_dict where name='busi_class'",
 };
 
 // Step 4: store 'N1', document types by the sign of the amount, stock discounts cut to two
-// decimals, percentages to fractions, the line numbers kept in fint4.
+// decimals, percentages to fractions, the line numbers kept in fint4; the sales of customers
+// GZ70 does not know (the counter's walk-in sales) go to the retail customer '1'.
 const std::vector<std::string> kFixValues = {
     "UPDATE bas_client SET store_no='N1'",
     "UPDATE bas_provide SET store_no='N1'",
@@ -129,6 +131,7 @@ const std::vector<std::string> kFixValues = {
     "UPDATE pur_loaddetail SET discount=round(discount,2)",
     "UPDATE sal_selldetail SET fint4=seq_no",
     "UPDATE pur_loaddetail SET fint4=seq_no",
+    "UPDATE sal_sellmaster SET client_id='1' WHERE client_id IS NULL",
 };
 
 }  // namespace
@@ -160,7 +163,8 @@ std::vector<JobDef> jobs() {
       {3, "select * from seller  order by sellid", "BAS_PROVIDE",
        {"CLIENT_NO=sellid", "NAME=sellername", "PHONE=sellertel", "ADDRESS=selleraddress", "CONTACT=sellerpeople",
         "EMAIL=sellermail", "BANK=sellerbank", "BANK_NO=sellerbanknumber", "BUILD_DATE=begindate",
-        "STS=sellerkeepmoney", "STS_TIME=changetime", "STORE_NO=show", "TRANS_FLAG=sellerkeepmoney",
+        // The supplier's balance is no status: the flags take the value the customers get.
+        "STS=show", "STS_TIME=changetime", "STORE_NO=show", "TRANS_FLAG=show",
         "TRANS_TIME=changetime", "ALLOWUSE=allowuse", "STORE_NO1=store_no"},
        {}, {}, {{"seller"}}},
       {28, "select * from Member", "BAS_MEMBER", gz_member_mappings("allowuse=allowuse"), {}, {}, {{"Member"}}},
@@ -168,9 +172,10 @@ std::vector<JobDef> jobs() {
        {"book_id=bookid", "lib_no=packge", "lib=totalstorage", "store_no=store_no", "discount=lastindiscount"},
        {}, {}, {{"bookinfo"}}},
       // The header's change time goes to its last-change field: a date does not fit the
-      // warehouse number, and put there it left every purchase header out.
+      // warehouse number, and put there it left every purchase header out. The warehouse comes
+      // from the same field as the sale headers'.
       {4, "select * from vw_pur_pay2", "PUR_LOADMASTER",
-       {"order_no=incaseid", "client_id=sellid", "lastuptime=changetime", "order_date=indate",
+       {"order_no=incaseid", "client_id=sellid", "lib_no=trainpack", "lastuptime=changetime", "order_date=indate",
         "book_sum=insumbooks", "money_m=insummayang", "money_s=insumshiyang", "rec_num=insumnumber",
         "store_no=trainpack", "paid=incasepaymoney", "is_rate=inotherfee", "remark=buynote"},
        {}, {}, {{"incase"}, {"seller", "incasepay"}}},

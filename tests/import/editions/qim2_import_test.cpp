@@ -225,14 +225,20 @@ TEST_F(Qim2Import, WithoutTheBoxTheClearingKeepsTheTargetsSystemTablesAndTheirCo
   EXPECT_EQ(target_count("BAS_LIBINFO"), kept["BAS_LIBINFO"]);
 }
 
-TEST_F(Qim2Import, MemberLevelsAreNeverClearedSoTheirCopyStopsTheRun) {
-  dm->window_boxes.insert("cbxhaveValue");
+// Ticked, the member levels replace the ones the target shipped with; the stock calculation
+// method, whose box cannot be ticked, is kept even when the system tables are cleared.
+TEST_F(Qim2Import, TickedMemberLevelsReplaceTheShippedOnesAndTheCalculationMethodStays) {
+  int methods = target_count("INV_CALMETHOD");
+  ASSERT_GT(methods, 0);
+  ASSERT_GT(target_count("BAS_MEMBERLEVEL"), 0);
+  const std::set<std::string> ticked = {"cbxhaveValue", "cbxbas_memberlevel", "cbxbas_membersecede", "cbxinv_iodetail"};
+  dm->window_boxes = ticked;
   press("btnTRClose");
   press("btnDesDBInit");
-  auto boxes = press(names::kExecute, {"cbxbas_memberlevel", "cbxbas_membersecede", "cbxinv_iodetail"});
-  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(texts(boxes));
-  EXPECT_EQ(boxes[0].kind, Box::Kind::Error);
-  EXPECT_EQ(target_count("INV_IODETAIL"), 0);
+  EXPECT_EQ(target_count("INV_CALMETHOD"), methods);
+  auto boxes = press(names::kExecute, ticked);
+  EXPECT_EQ(texts(boxes), (Rows{"会员级别表ok", "会员退会表ok", "备用库存表ok"}));
+  EXPECT_EQ(target("select count(*) from BAS_MEMBERLEVEL"), test::query_rows(dm->source, "select count(*) from BAS_MEMBERLEVEL"));
 }
 
 TEST_F(Qim2Import, ASecondClearingStopsAtTheFirstTemporaryTrigger) {
@@ -270,7 +276,7 @@ TEST(Qim2Data, FieldListsAndTriggerTexts) {
   const std::vector<std::pair<const std::vector<std::string>*, size_t>> sizes = {
       {&kBookFields, 63},         {&kClientFields, 47},       {&kLoadMasterFields, 45}, {&kSellMasterFields, 48},
       {&kOrderMasterFields, 39},  {&kPurOrderLineFields, 26}, {&kSalOrderLineFields, 27}, {&kCheckFields, 38},
-      {&kCheckLine1Fields, 25},   {&kBillFields, 39},         {&kExchMasterFields, 49}, {&kHireLineFields, 31},
+      {&kCheckLine1Fields, 30},   {&kBillFields, 39},         {&kExchMasterFields, 49}, {&kHireLineFields, 31},
   };
   for (const auto& [list, size] : sizes) {
     EXPECT_EQ(list->size(), size) << list->front() << " ... " << list->back();

@@ -221,8 +221,12 @@ TEST_F(QimImport, ATriggerProcedureThatDoesNotRunIsNotReportedAsSuccess) {
     ASSERT_EQ(boxes.size(), 1u) << button;
     EXPECT_EQ(boxes[0].kind, Box::Kind::Error) << button;
   }
-  // The clearing still completes and passes over the failing call without a box.
-  EXPECT_EQ(texts(press("btnDesDBInit")), Rows{"目标库初始化完成！"});
+  // The clearing, which ends by switching the triggers off again, says so as well.
+  auto boxes = press("btnDesDBInit");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "目标库初始化完成！");
+  EXPECT_EQ(boxes[1].kind, Box::Kind::Error);
+  EXPECT_NE(boxes[1].text.find("dis_tr"), std::string::npos) << boxes[1].text;
 }
 
 }  // namespace

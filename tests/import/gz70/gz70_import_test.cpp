@@ -15,30 +15,25 @@ std::string file_text(const std::string& path) {
   return s.str();
 }
 
-TEST_F(Gz70Import, EveryStepShowsItsMessagesAndTheSupplierLeftOutIsReported) {
+TEST_F(Gz70Import, EveryStepShowsItsMessagesAndNoFailedStatementEndsInSuccess) {
   import_all();
   EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
   EXPECT_EQ(shown["btnGZ"], Rows{});
   EXPECT_EQ(shown["btnBatchMove"], Rows{"勾选选项表导入数据！"});
   const Rows& copy = shown[names::kExecute];
-  ASSERT_EQ(copy.size(), 15u) << ::testing::PrintToString(copy);
-  EXPECT_EQ(Rows(copy.begin(), copy.begin() + 3), (Rows{"图书资料ok", "客户资料ok", "供应商资料ok"}));
-  // The supplier copy puts the balance into a small-integer status: 1500.50 does not fit.
-  EXPECT_EQ(copy[3].rfind("BAS_PROVIDE：有 1 行没有导入（键重复 0 行，数值不符 1 行），明细见 ", 0), 0u) << copy[3];
-  std::string log = file_text(copy[3].substr(copy[3].find(dir.file("rejects"))));
-  EXPECT_NE(log.find("CLIENT_NO=2"), std::string::npos) << log;
-  EXPECT_NE(log.find("STS"), std::string::npos) << log;
-  EXPECT_EQ(Rows(copy.begin() + 4, copy.end()),
-            (Rows{"会员资料ok", "库存资料ok", "进货主表资料ok", "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok",
-                  "付款主表资料ok", "付款明细表资料ok", "收款主表资料ok", "收款明细表资料ok", "统计分类表资料ok"}));
+  // Every row comes over: the supplier with a balance of 1500.50 too.
+  EXPECT_EQ(copy, (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok", "进货主表资料ok",
+                        "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok", "付款主表资料ok", "付款明细表资料ok",
+                        "收款主表资料ok", "收款明细表资料ok", "统计分类表资料ok"}));
   EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});
   EXPECT_EQ(shown["btnTR"], Rows{});
-  // The generators belong to the standard edition: each SET GENERATOR is refused with its box.
-  EXPECT_EQ(shown["btnOP"], (Rows{"图书资料修复操作成功!", "系统数据出错:SET GENERATOR recedetailid TO 4",
-                                  "系统数据出错:SET GENERATOR paydetailid TO 3",
-                                  "系统数据出错:SET GENERATOR checkdetailid TO ",
-                                  "系统数据出错:SET GENERATOR GEN_SYSLOG TO 1",
-                                  "系统数据出错:SET GENERATOR GEN_SYSTABLEDE TO ", "其它最大值操作成功！"}));
+  // The generators belong to the standard edition: a SQL Server target is not sent statements it
+  // can only refuse, one box says why, and the block's success is true.
+  const Rows& counters = shown["btnOP"];
+  ASSERT_EQ(counters.size(), 3u) << ::testing::PrintToString(counters);
+  EXPECT_EQ(counters[0], "图书资料修复操作成功!");
+  EXPECT_EQ(counters[1].rfind("SQL Server 目标库没有生成器", 0), 0u) << counters[1];
+  EXPECT_EQ(counters[2], "其它最大值操作成功！");
   // Triggers were off while the rows came in: the one log row is the earlier attempt's title.
   EXPECT_EQ(target("select content from sys_lognew"), Rows{"旧书"});
 }
@@ -64,14 +59,16 @@ TEST_F(Gz70Import, CatalogueStockClassificationAndBookCounter) {
 
 TEST_F(Gz70Import, CustomersSuppliersAndMembers) {
   import_all();
-  // Clearing removes every customer: the customers take the numbers step 1 gave them.
+  // The retail customer '1' survives the clearing; GZ70's customers are numbered from 2.
   EXPECT_EQ(target("select client_no, name, phone, address, contact, email, bank, bank_no, build_date, sts, "
                    "store_no, store_no1, trans_flag, allowuse from bas_client order by client_no"),
-            (Rows{"1|新华书店|010-6601|北京市西城区|王经理|xh@example.cn|工商银行|6222001|2010-01-05 00:00:00|1|N1|0|1|1",
-                  "2|博库书城|0571-8888|杭州市|陈女士||||2010-02-10 00:00:00|1|N1|0|1|1"}));
+            (Rows{"1|零售客户|||||||||N1|0||",
+                  "2|新华书店|010-6601|北京市西城区|王经理|xh@example.cn|工商银行|6222001|2010-01-05 00:00:00|1|N1|0|1|1",
+                  "3|博库书城|0571-8888|杭州市|陈女士||||2010-02-10 00:00:00|1|N1|0|1|1"}));
+  // A supplier's balance (1500.50) is no status: both suppliers arrive with the customers' flags.
   EXPECT_EQ(target("select client_no, name, contact, sts, sts_time, store_no, store_no1, trans_flag, allowuse "
-                   "from bas_provide"),
-            (Rows{"1|人民文学出版社|刘编辑|0|2011-01-01 08:00:00|N1|0|0.0000|1"}));
+                   "from bas_provide order by client_no"),
+            (Rows{"1|人民文学出版社|刘编辑|1|2011-01-01 08:00:00|N1|0|1|1", "2|中华书局|周先生|1|2011-01-02 08:00:00|N1|0|1|1"}));
   EXPECT_EQ(target("select member_id, cardnumber, name, sex, tel, callnumber, money1, memberkind, memberkeepmoney, "
                    "buybookmoney, build_time, allowuse from bas_member order by member_id"),
             (Rows{"M001|K0001|张三|男|010-1234|13800000001|560.50|金卡|100.00|560.50|2011-02-01 12:00:00|1",
@@ -80,20 +77,20 @@ TEST_F(Gz70Import, CustomersSuppliersAndMembers) {
 
 TEST_F(Gz70Import, EveryPurchaseAndSaleHeaderComesOverWithWhatWasPaid) {
   import_all();
-  // 1002 has no payment, 1003 a supplier that matches nothing: both come over.
+  // 1002 has no payment, 1003 a supplier that matches nothing: both come over, in warehouse 1.
   EXPECT_EQ(target("select order_no, client_id, lib_no, order_date, book_sum, money_m, money_s, rec_num, store_no, "
                    "store_no1, paid, is_rate, remark, ctype, lastuptime from pur_loadmaster order by order_no"),
-            (Rows{"1001|1||2011-04-01 00:00:00|15|1000.00|650.00|2|N1|0|650.00|5|首批进货|L|2011-04-01 10:00:00",
-                  "1002|2||2011-04-02 00:00:00|3|0.00||1|N1|0|0.00||未付款|L|2011-04-02 10:00:00",
-                  "1003|||2011-04-03 00:00:00|-1|-59.70|-38.81|1|N1|0|-38.81|0|退货|R|2011-04-03 10:00:00"}));
+            (Rows{"1001|1|1|2011-04-01 00:00:00|15|1000.00|650.00|2|N1|0|650.00|5|首批进货|L|2011-04-01 10:00:00",
+                  "1002|2|1|2011-04-02 00:00:00|3|0.00||1|N1|0|0.00||未付款|L|2011-04-02 10:00:00",
+                  "1003||1|2011-04-03 00:00:00|-1|-59.70|-38.81|1|N1|0|-38.81|0|退货|R|2011-04-03 10:00:00"}));
   // 2002 has no receipt, 2003 is the walk-in customer's counter sale, 2004 a return of a
-  // customer that matches nothing.
+  // customer that matches nothing: both go to the retail customer '1'.
   EXPECT_EQ(target("select order_no, client_id, lib_no, order_date, discount, book_sum, money_m, money_s, rec_num, "
                    "store_no, store_no1, paid, is_rate, other_fee, ffloat1, ctype from sal_sellmaster order by order_no"),
-            (Rows{"2001|1|1|2011-05-01 00:00:00|0.8000|7|426.50|360.00|2|N1|0|360.00|1|10.00|80.0000|L",
-                  "2002|2|1|2011-05-02 00:00:00||2|0.00||1|N1|0|0.00|0|||L",
-                  "2003||1|2011-05-03 00:00:00||1|59.70|59.70|1|N1|0|59.70|1|0.00|20.9000|L",
-                  "2004||1|2011-05-04 00:00:00||-1|-128.00|-108.80|1|N1|0|-108.80|1|0.00|-20.0000|R"}));
+            (Rows{"2001|2|1|2011-05-01 00:00:00|0.8000|7|426.50|360.00|2|N1|0|360.00|1|10.00|80.0000|L",
+                  "2002|3|1|2011-05-02 00:00:00||2|0.00||1|N1|0|0.00|0|||L",
+                  "2003|1|1|2011-05-03 00:00:00||1|59.70|59.70|1|N1|0|59.70|1|0.00|20.9000|L",
+                  "2004|1|1|2011-05-04 00:00:00||-1|-128.00|-108.80|1|N1|0|-108.80|1|0.00|-20.0000|R"}));
   EXPECT_EQ(source("select count(*) from incase")[0] + "|" + source("select count(*) from sellcase")[0],
             target("select count(*) from pur_loadmaster")[0] + "|" + target("select count(*) from sal_sellmaster")[0]);
 
@@ -121,7 +118,7 @@ TEST_F(Gz70Import, SettlementsComeOverEvenWhenTheirPartnerMatchesNothing) {
                   "1|2|1001|50.00|50.00|2011-04-06 00:00:00|2011-04-06 00:00:00|2011-04-06 09:00:00",
                   "2|3|1003|-38.81|-38.81|2011-04-07 00:00:00|2011-04-07 00:00:00|2011-04-07 09:00:00"}));
   EXPECT_EQ(target("select billno, amount, remark, custno from arp_rece order by billno"),
-            (Rows{"1|360.00|分两次收|1", "2|59.70|门市零售|", "3|-108.80|退货退款|"}));
+            (Rows{"1|360.00|分两次收|2", "2|59.70|门市零售|", "3|-108.80|退货退款|"}));
   EXPECT_EQ(target("select billno, idenc, outno, paid from arp_recedetail order by idenc"),
             (Rows{"1|1|2001|300.00", "1|2|2001|60.00", "2|3|2003|59.70", "3|4|2004|-108.80"}));
 }

@@ -24,8 +24,9 @@ TEST_F(Gz70Import, StatisticsCompareSourceAndTargetCountsAndEachPressAddsAReport
   const std::string stars = kStatisticsSeparator;
   ASSERT_EQ(stars, std::string(59, '*'));
   EXPECT_EQ(memo, (Rows{"图书资料源数据库：3", "图书资料目标数据库：3", stars,
-                        "客户资料源数据库：2", "客户资料目标数据库：2", stars,
-                        "供应商资料源数据库：2", "供应商资料目标数据库：1", stars,
+                        // The target also holds the retail customer '1'.
+                        "客户资料源数据库：2", "客户资料目标数据库：3", stars,
+                        "供应商资料源数据库：2", "供应商资料目标数据库：2", stars,
                         "会员资料源数据库：2", "会员资料目标数据库：2", stars,
                         "库存资料源数据库：3", "库存资料目标数据库：3", stars,
                         "统计分析源数据库：2", "统计分析目标数据库：2", stars,
