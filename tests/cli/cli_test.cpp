@@ -227,6 +227,10 @@ TEST(Cli, ImportsARuichenShopUnattended) {
             (std::vector<std::string>{"THT001|-2", "THT001|-1", "THT002|-1"}));
   EXPECT_EQ(rows(target, "select book_id, store_no, discount from inv_libup order by book_id"),
             (std::vector<std::string>{"1|N1|0.6500", "2|N1|0.7500", "3|0002|0.3300", "4|N1|"}));
+}
+
+}  // namespace
+
 #include <filesystem>
 #include <fstream>
 
