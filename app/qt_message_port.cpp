@@ -44,7 +44,7 @@ void QtMessagePort::error(const std::string& text) {
 
 bool QtMessagePort::question(const std::string& text) {
   end_progress();
-  return QMessageBox::question(window_, app_title(), qs(text), QMessageBox::Yes | QMessageBox::No,
+  return QMessageBox::question(window_, title(), qs(text), QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -79,15 +79,14 @@ TEST_F(Gz80Import, EveryStepShowsItsMessagesAndStepSixUndoesThePreparation) {
                                      "统计分类表资料ok"}));
   EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});
   EXPECT_EQ(shown["btnTR"], Rows{"还原操作成功！"});
-  // The counter repair as in GZ70 (the generators belong to the standard edition), then the
-  // clean-up, whose two views this importer never made.
-  EXPECT_EQ(shown["btnOP"],
-            (Rows{"图书资料修复操作成功!", "系统数据出错:SET GENERATOR recedetailid TO ",
-                  "系统数据出错:UPDATE arp_recedetail SET idenc=1 WHERE idenc=",
-                  "系统数据出错:SET GENERATOR paydetailid TO ", "系统数据出错:SET GENERATOR checkdetailid TO ",
-                  "系统数据出错:SET GENERATOR GEN_SYSLOG TO 1", "系统数据出错:SET GENERATOR GEN_SYSTABLEDE TO ",
-                  "其它最大值操作成功！", "系统数据出错:DROP VIEW view_incase_seller",
-                  "系统数据出错:DROP VIEW view_sellcase_buyer", "操作完成！"}));
+  // The counter repair as in GZ70: on a SQL Server target the generators do not apply, which one
+  // box says; then the clean-up, whose two views this importer never made.
+  const std::string kNoGenerators =
+      "SQL Server 目标库没有生成器（SET GENERATOR 是标准版的语句），这几项在大客户版中不适用：收款明细、付款明细、"
+      "盘点明细和日志的编号由标识列接续。";
+  EXPECT_EQ(shown["btnOP"], (Rows{"图书资料修复操作成功!", kNoGenerators, "其它最大值操作成功！",
+                                  "系统数据出错:DROP VIEW view_incase_seller",
+                                  "系统数据出错:DROP VIEW view_sellcase_buyer", "操作完成！"}));
   EXPECT_EQ(shown["btnTEST"], Rows{});
   EXPECT_EQ(target("select ctype, max_id from pub_maxid"), Rows{"BOOKINFO|3"});
   // The GZ80 tables are as the shop handed them over.
@@ -100,8 +99,8 @@ TEST_F(Gz80Import, EveryStepShowsItsMessagesAndStepSixUndoesThePreparation) {
   // Step 6 again: the counters once more, then one box per clean-up statement.
   EXPECT_TRUE(press("btnOP"));
   Rows again = port.texts();
-  ASSERT_EQ(again.size(), 14u) << ::testing::PrintToString(again);
-  EXPECT_EQ(Rows(again.begin() + 8, again.end()),
+  ASSERT_EQ(again.size(), 9u) << ::testing::PrintToString(again);
+  EXPECT_EQ(Rows(again.begin() + 3, again.end()),
             (Rows{"系统数据出错:ALTER TABLE bookkind DROP COLUMN name", "系统数据出错:ALTER TABLE buyer DROP COLUMN buyid",
                   "系统数据出错:ALTER TABLE seller DROP COLUMN sellid", "系统数据出错:DROP VIEW view_incase_seller",
                   "系统数据出错:DROP VIEW view_sellcase_buyer", "操作完成！"}));
