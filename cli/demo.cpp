@@ -48,6 +48,13 @@ std::string pad(const std::string& text, size_t width, bool right = false) {
   return right ? fill + text : text + fill;
 }
 
+// A copy job's progress names its box and table, "销售明细表 (SAL_SELLDETAIL)", or the table alone.
+std::string table_of(const std::string& what) {
+  auto open = what.rfind(" (");
+  if (open == std::string::npos || what.empty() || what.back() != ')') return what;
+  return what.substr(open + 2, what.size() - open - 3);
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -84,13 +91,14 @@ int run_demo(const std::vector<std::string>& args) {
   int64_t src_sum = 0, dst_sum = 0;
   bool whole = true;
   for (const auto& job : port.jobs()) {
-    std::string s = source_rows(dm.QIMS, job.table);
-    std::string d = count(dm.QIMD, "select count(*) from " + job.table);
+    std::string table = table_of(job.table);
+    std::string s = source_rows(dm.QIMS, table);
+    std::string d = count(dm.QIMD, "select count(*) from " + table);
     bool same = s == d;
     whole = whole && same;
     src_sum += std::stoll(s);
     dst_sum += std::stoll(d);
-    std::printf("%-20s %12s %12s %10.2f%s\n", job.table.c_str(), s.c_str(), d.c_str(), job.seconds,
+    std::printf("%-20s %12s %12s %10.2f%s\n", table.c_str(), s.c_str(), d.c_str(), job.seconds,
                 same ? "" : "  <-- 不一致");
   }
   std::printf("%s %12lld %12lld %10.2f\n", pad("合计", 20).c_str(), static_cast<long long>(src_sum),

@@ -360,3 +360,13 @@ TEST(Cli, RunsADatabaseScript) {
 }
 
 }  // namespace
+
+// The README's main job: a small shop copied whole, every table counted on both sides.
+TEST(Cli, TheDemoCopiesAWholeShopAndSaysSo) {
+  bm::test::TempDir dir;
+  CliRun run = cli("demo --scale 1 --dir " + dir.file("demo"));
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_TRUE(has(run.out, "SAL_SELLDETAIL")) << run.out;
+  EXPECT_FALSE(has(run.out, "不一致")) << run.out;
+  EXPECT_TRUE(has(run.out, "整个书店已完整复制。")) << run.out;
+}
