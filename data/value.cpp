@@ -179,14 +179,16 @@ std::optional<Decimal> parse_decimal(const std::string& text) {
     if (++count > 18) {
       // Trailing zeros after the point carry no value and may be dropped.
       if (point && c == '0') continue;
-      return std::nullopt;
+      // A 19th digit only where the 64-bit range still holds the number (a money value
+      // of 922337203685477.5807).
+      unsigned long long limit = neg ? 9223372036854775808ULL : 9223372036854775807ULL;
+      if (count > 19 || units > (limit - static_cast<unsigned long long>(c - '0')) / 10) return std::nullopt;
     }
     units = units * 10 + (c - '0');
     if (point) ++scale;
   }
   if (!any) return std::nullopt;
-  Decimal d{static_cast<int64_t>(units), scale};
-  if (neg) d.units = -d.units;
+  Decimal d{neg ? static_cast<int64_t>(0ULL - units) : static_cast<int64_t>(units), scale};
   return d;
 }
 

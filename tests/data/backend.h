@@ -35,6 +35,8 @@ struct Backend {
   // What the database holds at the edges of its types.
   bool numeric_by_storage = false;  // NUMERIC(9,4) takes what its 32-bit integer takes (Firebird)
   bool exact_64bit = false;         // NUMERIC(18,4) and BIGINT hold the whole 64-bit range
+  bool exact_18_digits = false;     // NUMERIC(18,4) holds its 18 digits, BIGINT the 64-bit range
+  std::string money_type;           // a money type: the 64-bit range with four decimals
   int earliest_year = 1;            // of a TIMESTAMP
   // Column types the suite cannot write generically; empty where the database has none.
   std::string text_blob_type, byte_blob_type;

@@ -98,8 +98,10 @@ TEST_F(ExactCopy, ValuesAtTheEdgesOfTheirTypesArriveUnchangedInBothModes) {
   const int64_t n42_lo = fb ? -32768 : -9999, n42_hi = fb ? 32767 : 9999;
   const int64_t n94_lo = fb ? std::numeric_limits<int32_t>::min() : -999999999;
   const int64_t n94_hi = fb ? std::numeric_limits<int32_t>::max() : 999999999;
-  const int64_t n184_lo = backend.exact_64bit ? std::numeric_limits<int64_t>::min() : -999999999999999;
-  const int64_t n184_hi = backend.exact_64bit ? std::numeric_limits<int64_t>::max() : 999999999999999;
+  const int64_t n184_hi = backend.exact_64bit     ? std::numeric_limits<int64_t>::max()
+                          : backend.exact_18_digits ? 999999999999999999
+                                                    : 999999999999999;
+  const int64_t n184_lo = backend.exact_64bit ? std::numeric_limits<int64_t>::min() : -n184_hi;
   std::string long_text;
   for (int i = 0; i < 7000; ++i) long_text += "书店0123456789";
   std::string all_bytes;
@@ -121,8 +123,11 @@ TEST_F(ExactCopy, ValuesAtTheEdgesOfTheirTypesArriveUnchangedInBothModes) {
        Timestamp{{9999, 12, 31}, {23, 59, 59, 0}}},
       {"NAME", "VARCHAR(12)", std::string(""), std::string("书店 ab  ")},
   };
-  if (backend.exact_64bit)
+  if (backend.exact_64bit || backend.exact_18_digits)
     columns.push_back({"I64", "BIGINT", std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()});
+  if (!backend.money_type.empty())
+    columns.push_back({"CASH", backend.money_type, Decimal{std::numeric_limits<int64_t>::min(), 4},
+                       Decimal{std::numeric_limits<int64_t>::max(), 4}});
   if (!backend.text_blob_type.empty())
     columns.push_back({"MEMO", backend.text_blob_type, std::string(" "), long_text});
   if (!backend.byte_blob_type.empty())

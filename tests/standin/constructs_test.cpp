@@ -22,6 +22,7 @@ const char* kBuyer =
 const char* kBuyerRows =
     "INSERT INTO buyer VALUES ('Zhao', '1', 0, 0.9) INSERT INTO buyer VALUES ('Anna', '2', 0, 0.8) "
     "INSERT INTO buyer VALUES ('Mia', NULL, 0, NULL)";
+const char* kLimits = "CREATE TABLE lim (id int, n numeric(18,4), m money, sm smallmoney, s decimal(4,2))";
 const char* kInv = "CREATE TABLE inv_libup (book_id int, lib_no smallint, discount numeric(18,4), store_no varchar(10))";
 
 const std::vector<Construct>& constructs() {
@@ -73,6 +74,40 @@ const std::vector<Construct>& constructs() {
         "UPDATE inv_libup SET discount=FLOOR((discount+0.001)*100)"},
        "UPDATE inv_libup SET discount=discount/100", "SELECT discount FROM inv_libup ORDER BY book_id",
        {"0.7400", "0.7500"}, ""},
+      // Exact numbers at the limits of the columns our schemas use, written as literals.
+      {"ExactNumbersAtTheirLimitsReadBackDigitForDigit",
+       {kLimits, "INSERT INTO lim VALUES (1, 99999999999999.9999, 922337203685477.5807, 214748.3647, 99.99)",
+        "INSERT INTO lim VALUES (2, -99999999999999.9999, -922337203685477.5808, -214748.3648, -99.99)",
+        "INSERT INTO lim VALUES (3, 0.0001, -0.0001, 0, 0.30000000000000004)"},
+       "SELECT n, m, sm, s FROM lim ORDER BY id", "",
+       {"99999999999999.9999|922337203685477.5807|214748.3647|99.99",
+        "-99999999999999.9999|-922337203685477.5808|-214748.3648|-99.99", "0.0001|-0.0001|0.0000|0.30"}, ""},
+      {"ExtraDecimalsRoundHalfAwayFromZeroOnInsert",
+       {kLimits, "INSERT INTO lim (id, n, m, s) VALUES (1, 1.00005, 2.71828, 0.125)",
+        "INSERT INTO lim (id, n, m, s) VALUES (2, -1.00005, 99999999999999.99994, -0.125)"},
+       "SELECT n, m, s FROM lim ORDER BY id", "", {"1.0001|2.7183|0.13", "-1.0001|99999999999999.9999|-0.13"}, ""},
+      {"TooManyDigitsBeforeThePointOverflow", {kLimits}, "INSERT INTO lim (id, n) VALUES (1, 100000000000000)",
+       "", {}, "Arithmetic overflow error converting numeric to data type numeric."},
+      {"MoneyBeyondItsRangeOverflows", {kLimits}, "INSERT INTO lim (id, m) VALUES (1, 922337203685477.5808)",
+       "", {}, "Arithmetic overflow error converting numeric to data type money."},
+      {"SmallmoneyBeyondItsRangeOverflows", {kLimits}, "INSERT INTO lim (id, sm) VALUES (1, 214748.3648)",
+       "", {}, "Arithmetic overflow error converting numeric to data type smallmoney."},
+      {"ExactNumbersCompareAndSortByValue",
+       {kLimits, "INSERT INTO lim (id, n) VALUES (1, 10) INSERT INTO lim (id, n) VALUES (2, -9.5)",
+        "INSERT INTO lim (id, n) VALUES (3, 99999999999999.9998) INSERT INTO lim (id, n) VALUES (4, 99999999999999.9999)",
+        "INSERT INTO lim (id, n) VALUES (5, 9) INSERT INTO lim (id, n) VALUES (6, -10)"},
+       "SELECT id FROM lim WHERE n > 9 AND n <> '10.0' OR n = -10 ORDER BY n DESC", "", {"4", "3", "6"}, ""},
+      {"ExactNumbersFindTheirMinMaxAndGroup",
+       {kLimits, "INSERT INTO lim (id, n) VALUES (1, 10) INSERT INTO lim (id, n) VALUES (2, 9.5)",
+        "INSERT INTO lim (id, n) VALUES (3, 10.0)"},
+       "SELECT max(n), min(n), count(DISTINCT n) FROM lim", "", {"10|9.5|2"}, ""},
+      {"SumsAndArithmeticOnMoneyStayExact",
+       {kLimits, "INSERT INTO lim (id, n, m) VALUES (1, 99999999999999.9990, 0.1)",
+        "INSERT INTO lim (id, n, m) VALUES (2, 0.0009, 0.2)", "CREATE TABLE tot (n numeric(18,4), m money)",
+        "INSERT INTO tot SELECT sum(n), sum(m) FROM lim"},
+       "UPDATE lim SET n = n - 0.0001 + m * 2, m = isnull(m, 0) + 922337203685477 WHERE id = 2",
+       "SELECT n, m FROM tot UNION ALL SELECT n, m FROM lim WHERE id = 2",
+       {"99999999999999.9999|0.3000", "0.4008|922337203685477.2000"}, ""},
       {"RoundHalfAwayFromZero",
        {kInv, "INSERT INTO inv_libup(book_id, discount) VALUES (1, 0.655)",
         "INSERT INTO inv_libup(book_id, discount) VALUES (2, -0.125)"},

@@ -27,7 +27,8 @@ Backend conformance_backend() {
   };
   b.create_procedure_sql = "CREATE PROCEDURE ADD_LOG @A int, @B int AS INSERT INTO PROC_LOG (A, B) VALUES (@A, @B)";
   b.native_codes = b.sqlstates = false;  // its errors are SQL Server's texts without their numbers
-  b.exact_64bit = false;  // numeric(18,4) is exact in the suite's values of 15 digits
+  b.exact_18_digits = true;
+  b.money_type = "money";
   b.earliest_year = 1753;
   b.text_blob_type = "text";
   b.byte_blob_type = "image";

@@ -414,7 +414,7 @@ void Catalog::rebuild_helpers(const TableDef& def) {
     if (!fix || f == SqlType::Family::Binary) continue;
     std::string store = "bm_store(" + sql_name(c.name) + ", " + sql_quote(c.type.text()) + ")";
     fix_set += (fix_set.empty() ? "" : ", ") + sql_name(c.name) + " = " + store;
-    fix_when += (fix_when.empty() ? "" : " OR ") + sql_name(c.name) + " IS NOT " + store;
+    fix_when += (fix_when.empty() ? "" : " OR ") + sql_name(c.name) + " IS NOT " + store + " COLLATE BINARY";
   }
   std::string fix;
   if (!fix_set.empty())

@@ -1,5 +1,7 @@
 // Queries and data changes: identity rules, AFTER triggers, result columns.
 #include <algorithm>
+#include <memory>
+#include <set>
 
 #include "data/drivers/standin/sqlite_values.h"
 #include "data/drivers/standin/standin_session.h"
@@ -33,6 +35,7 @@ void StandinSession::run_dml(const Tokens& t, size_t b, size_t e, Params& p, Res
   ctx.assigns = false;
   ctx.is_user_function = [this](const std::string& n) { return catalog_.object_kind(n) == "FN"; };
   ctx.is_numeric_variable = [this](const std::string& n) { return numeric_variable(n); };
+  ctx.is_decimal_column = decimal_columns(t, b, e, ctx);
   Translator tr(t, b, e, ctx);
   plan.tr = tr.statement();
   plan.params = ctx.params;
@@ -54,6 +57,47 @@ void StandinSession::run_dml(const Tokens& t, size_t b, size_t e, Params& p, Res
     result->owned = true;  // the rows outlive this plan
     plan.stmt = nullptr;
   }
+}
+
+const TableDef* StandinSession::table_def(const std::string& name) {
+  if (table_defs_version_ != version_) {
+    table_defs_.clear();
+    table_defs_version_ = version_;
+  }
+  std::string key = lower(name);
+  auto it = table_defs_.find(key);
+  if (it == table_defs_.end()) it = table_defs_.emplace(key, catalog_.table(name)).first;
+  return it->second ? &*it->second : nullptr;
+}
+
+std::function<bool(const std::string&)> StandinSession::decimal_columns(const Tokens& t, size_t b, size_t e,
+                                                                      const TranslateContext& ctx) {
+  // Looked up when the translation first asks: the columns of every table the statement names
+  // (inside a trigger, "inserted" and "deleted" are the trigger's table), exact where no table
+  // named has a column of that name of another type.
+  struct Found {
+    bool done = false;
+    std::set<std::string> exact, other;
+  };
+  auto found = std::make_shared<Found>();
+  std::string trigger_table = ctx.trigger_table;
+  return [this, &t, b, e, found, trigger_table](const std::string& column) {
+    if (!found->done) {
+      found->done = true;
+      std::set<std::string> seen;
+      for (size_t i = b; i < e && i < t.size(); ++i) {
+        if (!t[i].is_name()) continue;
+        std::string name = lower(t[i].text);
+        if ((name == "inserted" || name == "deleted") && !trigger_table.empty()) name = lower(trigger_table);
+        if (!seen.insert(name).second) continue;
+        auto def = table_def(name);
+        if (!def) continue;
+        for (const auto& c : def->columns)
+          (c.type.family() == SqlType::Family::Decimal ? found->exact : found->other).insert(lower(c.name));
+      }
+    }
+    return found->exact.count(column) && !found->other.count(column);
+  };
 }
 
 void StandinSession::prepare_plan(Plan& plan) {
@@ -253,6 +297,7 @@ void StandinSession::run_plan(Plan& plan, Params& p, ResultSet* result, int64_t&
       for (auto& trg : triggers) {
         Frame frame;
         frame.ctx.in_trigger = true;
+        frame.ctx.trigger_table = tr.table;
         frame.ctx.pseudo_tables["inserted"] = "temp." + sql_name(ins_t);
         frame.ctx.pseudo_tables["deleted"] = "temp." + sql_name(del_t);
         for (auto& c : tr.columns) frame.ctx.updated_columns.insert(lower(c));

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 
+#include "data/drivers/standin/decimal_functions.h"
 #include "data/drivers/standin/sqlite_values.h"
 #include "data/drivers/standin/tsql_types.h"
 #include "data/error.h"
@@ -263,6 +264,8 @@ void fn_store(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!t) { local = type_from_text(text_arg(argv[1])); t = &local; }
     Stored st = store_value(from_sqlite(argv[0]), *t);
     if (!st.error.empty()) return fail(ctx, st.error);
+    // A decimal column keeps the digits: its canonical text at the column's scale.
+    if (auto* d = std::get_if<Decimal>(&st.value)) return result_text(ctx, to_text(*d));
     set_result(ctx, st.value);
   } catch (const std::exception& e) {
     fail(ctx, e.what());
@@ -427,6 +430,7 @@ void fn_user(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void register_functions(sqlite3* db, FunctionHost* host) {
   sqlite3_create_collation(db, "BM_CI", SQLITE_UTF8, nullptr, collate_ci);
+  register_decimal_functions(db);
   struct Entry {
     const char* name;
     int nargs;

@@ -36,7 +36,7 @@ void set_result(sqlite3_context* ctx, const Value& v) {
   else if (auto* b = std::get_if<Bytes>(&v))
     sqlite3_result_blob(ctx, b->data.data(), static_cast<int>(b->data.size()), SQLITE_TRANSIENT);
   else if (auto* dec = std::get_if<Decimal>(&v))
-    sqlite3_result_double(ctx, to_double(*dec));
+    set_decimal_result(ctx, *dec);
   else if (auto* ts = std::get_if<Timestamp>(&v)) {
     std::string s = datetime_text(*ts);
     sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
@@ -162,6 +162,32 @@ std::optional<Decimal> to_scale(Decimal d, int scale) {
   return d;
 }
 
+// Whether an exact number at its column's scale fits the column: p digits for decimal(p,s),
+// the 64-bit range for money, +-214,748.3647 for smallmoney.
+bool fits_exact(const Decimal& d, const SqlType& type) {
+  if (type.name == "smallmoney") return d.units >= -2147483648LL && d.units <= 2147483647LL;
+  if (type.precision >= 19) return true;  // to_scale kept it within 64 bits
+  return d.units < pow10(type.precision) && d.units > -pow10(type.precision);
+}
+
+// A number's text at `scale` decimals, rounded half away from zero on its digits, also where
+// the text has more digits than 64 bits hold (99999999999999.99994 to four decimals).
+std::optional<Decimal> parse_at_scale(const std::string& text, int scale) {
+  if (auto d = parse_decimal(text)) return to_scale(*d, scale);
+  size_t point = text.find('.');
+  size_t cut = point + 1 + static_cast<size_t>(scale);
+  if (point == std::string::npos || cut >= text.size()) return std::nullopt;
+  char next = text[cut];
+  std::optional<Decimal> d = parse_decimal(text.substr(0, cut));
+  if (!d || next < '0' || next > '9' || !(d = to_scale(*d, scale))) return std::nullopt;
+  if (next >= '5') {
+    bool neg = text.find('-') < point;
+    if (d->units == (neg ? INT64_MIN : INT64_MAX)) return std::nullopt;
+    d->units += neg ? -1 : 1;
+  }
+  return d;
+}
+
 bool parse_int_text(const std::string& text, int64_t& out) {
   std::string s = text;
   size_t b = s.find_first_not_of(" \t");
@@ -222,6 +248,29 @@ Timestamp from_days(double days) {
 }
 
 }  // namespace
+
+void set_decimal_result(sqlite3_context* ctx, const Decimal& d) {
+  double x = to_double(d);
+  std::optional<Decimal> back = decimal_of_double(x);
+  if (back && to_scale(*back, d.scale) == d) return sqlite3_result_double(ctx, x);
+  std::string s = to_text(d);
+  sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+std::optional<Decimal> stored_decimal(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return Decimal{sqlite3_value_int64(v), 0};
+    case SQLITE_FLOAT: return decimal_of_double(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+      std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v)));
+      if (auto d = parse_decimal(s)) return d;
+      double x = 0;
+      if (parse_number_text(s, x)) return decimal_of_double(x);
+      return std::nullopt;
+    }
+    default: return std::nullopt;
+  }
+}
 
 std::optional<Timestamp> parse_sql_datetime(const std::string& text, bool* out_of_range) {
   if (out_of_range) *out_of_range = false;
@@ -322,26 +371,24 @@ Stored store_value(const Value& v, const SqlType& type) {
       return {d, ""};
     }
     case F::Decimal: {
-      // Exact: the digits given, rounded to the column's scale on the decimal digits, never on
-      // a binary fraction. The stored double is the one nearest to that number, and reads back
-      // as it (to 15 significant digits, which holds every money value below 10^11).
+      // Exact: the digits given, rounded half away from zero to the column's scale on the
+      // decimal digits, never on a binary fraction; more digits before the point than the
+      // precision allows is an overflow.
       std::optional<Decimal> d;
       if (auto* i = std::get_if<int64_t>(&v)) d = Decimal{*i, 0};
       else if (auto* x = std::get_if<double>(&v)) d = decimal_of_double(*x);
       else if (auto* dec = std::get_if<Decimal>(&v)) d = *dec;
       else if (text) {
-        d = parse_decimal(*text);
+        d = parse_at_scale(*text, type.scale);
         double x = 0;
         if (!d && parse_number_text(*text, x)) d = decimal_of_double(x);
         if (!d) return {{}, "Error converting data type varchar to numeric."};
       } else
         return {{}, "Implicit conversion from data type varbinary to " + type.name + " is not allowed."};
-      const std::string overflow = "Arithmetic overflow error converting numeric to data type numeric.";
-      if (!d) return {{}, overflow};
-      d = to_scale(*d, type.scale);
-      if (!d || (type.precision < 19 && (d->units >= pow10(type.precision) || d->units <= -pow10(type.precision))))
-        return {{}, overflow};
-      return {to_double(*d), ""};
+      if (!d || !(d = to_scale(*d, type.scale)) || !fits_exact(*d, type))
+        return {{}, "Arithmetic overflow error converting numeric to data type " +
+                        std::string(type.name == "decimal" ? "numeric" : type.name) + "."};
+      return {*d, ""};
     }
     case F::Text: {
       std::string s = text ? *text : value_text(v);
@@ -425,6 +472,7 @@ Value read_value(const Value& stored, const SqlType& type) {
       if (auto* i = std::get_if<int64_t>(&stored)) d = Decimal{*i, 0};
       else if (auto* x = std::get_if<double>(&stored)) d = decimal_of_double(*x);
       else if (auto* s = std::get_if<std::string>(&stored)) d = parse_decimal(*s);
+      else if (auto* dec = std::get_if<Decimal>(&stored)) d = *dec;
       if (!d) return stored;
       if (auto scaled = to_scale(*d, type.scale)) return *scaled;
       return *d;

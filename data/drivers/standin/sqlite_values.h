@@ -41,6 +41,14 @@ std::string value_text(const Value& v);
 size_t gbk_bytes(const std::string& utf8);
 size_t utf16_units(const std::string& utf8);
 std::string rtrim_blanks(const std::string& s);
+// Exact numbers. A decimal column stores canonical text at its scale ("12.5000"), which SQLite
+// compares and sorts numerically through the collation BM_DEC and converts to a number for its
+// own arithmetic. A computed exact number is given to SQLite as the double that reads back as
+// the same digits, or as its text where no double does (more than 15 significant digits).
+void set_decimal_result(sqlite3_context* ctx, const Decimal& d);
+// The exact number a SQLite value stands for (integer, double by its shortest digits, text);
+// nullopt for text that is no number.
+std::optional<Decimal> stored_decimal(sqlite3_value* v);
 // Decimal rounding half away from zero on the decimal digits of a double.
 double round_decimal(double v, int scale);
 

@@ -117,6 +117,10 @@ class StandinSession : public Session, private FunctionHost {
   void run_dml(const Tokens& t, size_t b, size_t e, Params& p, ResultSet* result, int64_t& rows,
                std::unique_ptr<Plan>* cache);
   void prepare_plan(Plan& plan);
+  std::function<bool(const std::string&)> decimal_columns(const Tokens& t, size_t b, size_t e,
+                                                          const TranslateContext& ctx);
+  // A table's definition, kept until the schema changes.
+  const TableDef* table_def(const std::string& name);
   void run_plan(Plan& plan, Params& p, ResultSet* result, int64_t& rows);
   void select_into(const Translated& tr, Params& p, int64_t& rows);
   void fire_triggers(const std::string& table, const std::string& event,
@@ -175,6 +179,8 @@ class StandinSession : public Session, private FunctionHost {
   int64_t last_rowcount_ = 0;
   std::map<std::string, std::pair<std::unique_ptr<Tokens>, std::vector<Stmt>>> body_cache_;
   std::vector<const std::string*> sources_;  // the text the current tokens come from
+  std::map<std::string, std::optional<TableDef>> table_defs_;  // lower-case name -> definition
+  uint64_t table_defs_version_ = 0;
 };
 
 }  // namespace bm::data::standin

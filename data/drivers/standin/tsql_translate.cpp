@@ -164,20 +164,38 @@ std::string Translator::predicate() {
   return l;
 }
 
+// An operator of arithmetic. Where an operand is an exact number of a decimal column, '+', '-'
+// and '*' are done on exact numbers (a text column beside it is read as a number, as SQL Server
+// converts it), and '/' reads the exact operand as a number.
+std::string Translator::arithmetic(const char* op, const std::string& l, bool l_exact, const std::string& r,
+                                   bool r_exact) {
+  std::string o = op;
+  bool exact = l_exact || r_exact;
+  if (o == "+") return (exact ? "bm_addn(" : "bm_add(") + l + ", " + r + ")";
+  if (exact && o == "-") return "bm_sub(" + l + ", " + r + ")";
+  if (exact && o == "*") return "bm_mul(" + l + ", " + r + ")";
+  if (o == "/")
+    return "bm_div(" + (l_exact ? "bm_num(" + l + ")" : l) + ", " + (r_exact ? "bm_num(" + r + ")" : r) + ")";
+  return "(" + l + " " + o + " " + r + ")";
+}
+
 std::string Translator::additive() {
   std::string l = multiplicative();
+  bool l_exact = exact_;
   for (;;) {
-    if (cur().is_op("+")) {
+    if (cur().is_op("+") || cur().is_op("-")) {
+      const char* op = cur().is_op("+") ? "+" : "-";
       ++i_;
-      l = "bm_add(" + l + ", " + multiplicative() + ")";
-    } else if (cur().is_op("-")) {
-      ++i_;
-      l = "(" + l + " - " + multiplicative() + ")";
+      std::string r = multiplicative();
+      l = arithmetic(op, l, l_exact, r, exact_);
+      l_exact = l_exact || exact_;
     } else if (cur().is_op("&") || cur().is_op("|") || cur().is_op("^")) {
       std::string op = cur().text;
       ++i_;
       l = "(" + l + " " + op + " " + multiplicative() + ")";
+      l_exact = false;
     } else {
+      exact_ = l_exact;
       return l;
     }
   }
@@ -185,17 +203,16 @@ std::string Translator::additive() {
 
 std::string Translator::multiplicative() {
   std::string l = unary();
+  bool l_exact = exact_;
   for (;;) {
-    if (cur().is_op("*")) {
+    if (cur().is_op("*") || cur().is_op("/") || cur().is_op("%")) {
+      const char* op = cur().is_op("*") ? "*" : cur().is_op("/") ? "/" : "%";
       ++i_;
-      l = "(" + l + " * " + unary() + ")";
-    } else if (cur().is_op("/")) {
-      ++i_;
-      l = "bm_div(" + l + ", " + unary() + ")";
-    } else if (cur().is_op("%")) {
-      ++i_;
-      l = "(" + l + " % " + unary() + ")";
+      std::string r = unary();
+      l = arithmetic(op, l, l_exact, r, exact_);
+      l_exact = (l_exact || exact_) && op[0] != '/' && op[0] != '%';
     } else {
+      exact_ = l_exact;
       return l;
     }
   }
@@ -204,7 +221,10 @@ std::string Translator::multiplicative() {
 std::string Translator::unary() {
   if (cur().is_op("-")) {
     ++i_;
-    return "(- " + unary() + ")";
+    std::string operand = unary();
+    if (!exact_) return "(- " + operand + ")";
+    if (operand.size() > 1 && operand[0] == '\'' && operand[1] != '-') return "'-" + operand.substr(1);
+    return "bm_sub(0, " + operand + ")";  // exact numbers keep their digits
   }
   if (cur().is_op("+")) {
     ++i_;
@@ -225,9 +245,24 @@ std::string Translator::type_words() {
 }
 
 std::string Translator::primary() {
+  exact_ = false;
   const Token& t = cur();
   switch (t.kind) {
-    case Token::Kind::Number: ++i_; return t.text;
+    case Token::Kind::Number: {
+      ++i_;
+      // A number with a point is exact in T-SQL; SQLite reads one of more than 15 digits as
+      // a double, so such a number is handed over as its digits.
+      if (t.text.find_first_of("eE") != std::string::npos || t.text.find('.') == std::string::npos) return t.text;
+      exact_ = true;
+      size_t digits = 0;
+      bool leading = true;
+      for (char c : t.text) {
+        if (c == '.' || (leading && c == '0')) continue;
+        leading = false;
+        ++digits;
+      }
+      return digits > 15 ? sql_quote(t.text) : t.text;
+    }
     case Token::Kind::String: ++i_; return sql_quote(t.text);
     case Token::Kind::Param: ++i_; ++ctx_.params; return "?";
     case Token::Kind::Variable: {
@@ -275,9 +310,11 @@ std::string Translator::primary() {
       if (t.is_word("CAST") && peek().is_op("(")) {
         i_ += 2;
         std::string e = expression();
+        if (exact_) e = "bm_num(" + e + ")";
         expect_word("AS");
         std::string type = type_words();
         expect_op(")");
+        exact_ = false;
         return "bm_cast(" + e + ", " + type + ")";
       }
       if (t.is_word("CONVERT") && peek().is_op("(")) {
@@ -285,12 +322,14 @@ std::string Translator::primary() {
         std::string type = type_words();
         expect_op(",");
         std::string e = expression();
+        if (exact_) e = "bm_num(" + e + ")";
         std::string style;
         if (cur().is_op(",")) {
           ++i_;
           style = ", " + expression();
         }
         expect_op(")");
+        exact_ = false;
         return "bm_cast(" + e + ", " + type + style + ")";
       }
       if (t.is_word("CURRENT_TIMESTAMP")) { ++i_; return "bm_getdate()"; }
@@ -319,6 +358,7 @@ std::string Translator::name_ref() {
     ++i_;
   }
   if (!star && cur().is_op("(")) return function_call(parts);
+  exact_ = !star && ctx_.is_decimal_column && ctx_.is_decimal_column(lower(parts.back()));
   // dbo.table.column: the schema part goes
   while (parts.size() > 2 || (star && parts.size() > 1)) {
     if (iequals(parts[0], "dbo") || parts.size() > 2) parts.erase(parts.begin());
@@ -359,6 +399,7 @@ std::string Translator::function_call(const std::vector<std::string>& parts) {
     throw DbError("'" + parts.back() + "' is not a recognized built-in function name.");
   }
   std::string args;
+  bool first_exact = false;
   if (cur().is_op("*") && (name == "count" || name == "count_big")) {
     ++i_;
     args = "*";
@@ -370,12 +411,21 @@ std::string Translator::function_call(const std::vector<std::string>& parts) {
       ++i_;
     }
     args += expression();
+    first_exact = exact_;
     while (cur().is_op(",")) {
       ++i_;
       args += ", " + expression();
     }
   }
   expect_op(")");
+  exact_ = false;
+  if (first_exact && !qualified) {
+    // An exact number keeps its digits through a sum, and reaches the program as a number.
+    if (name == "sum") return exact_ = true, "bm_sum(" + args + ")";
+    if (name == "isnull" || name == "coalesce" || name == "min" || name == "max" || name == "nullif" ||
+        name == "abs")
+      return exact_ = true, "bm_num(" + target + "(" + args + "))";
+  }
   return target + "(" + args + ")";
 }
 
@@ -708,8 +758,9 @@ Translated Translator::update() {
       std::string op = cur().text;
       ++i_;
       std::string e = expression();
-      sets += sql_name(col) + " = " + (op == "+=" ? "bm_add(" + sql_name(col) + ", " + e + ")"
-                                                  : "(" + sql_name(col) + " - " + e + ")");
+      bool e_exact = exact_;
+      bool c_exact = ctx_.is_decimal_column && ctx_.is_decimal_column(lower(col));
+      sets += sql_name(col) + " = " + arithmetic(op == "+=" ? "+" : "-", sql_name(col), c_exact, e, e_exact);
     } else {
       expect_op("=");
       sets += sql_name(col) + " = " + expression();

@@ -18,11 +18,15 @@ struct TranslateContext {
   // Whether a variable (lower case, with '@') is declared with a number type: compared with a
   // text column, SQL Server converts the text to the number.
   std::function<bool(const std::string&)> is_numeric_variable;
+  // Whether a column name (lower case) is an exact-number column (decimal, numeric, money) of
+  // the tables the statement reads: its arithmetic and sums are done on exact numbers.
+  std::function<bool(const std::string&)> is_decimal_column;
   // Inside a trigger: "inserted"/"deleted" (lower case) -> the temporary tables holding them,
   // and the columns the firing UPDATE set (for UPDATE(column)).
   std::map<std::string, std::string> pseudo_tables;
   std::set<std::string> updated_columns;  // lower case
   bool in_trigger = false;
+  std::string trigger_table;
   int params = 0;          // '?' markers seen
   bool assigns = false;    // a SELECT that assigns variables (SELECT @x = ...)
 };
@@ -79,6 +83,8 @@ class Translator {
   std::string select_core(std::string* into, bool* has_top, std::string* limit);
   std::string select_item(std::string* expr = nullptr, std::string* alias = nullptr);
   bool scalar_ = false;  // the next SELECT is a subquery used as a value
+  bool exact_ = false;   // the operand just parsed is an exact number from a decimal column
+  std::string arithmetic(const char* op, const std::string& l, bool l_exact, const std::string& r, bool r_exact);
   std::string from_clause();
   std::string table_ref();
   std::string type_words();

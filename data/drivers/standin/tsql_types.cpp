@@ -124,7 +124,8 @@ SqlType type_from_text(const std::string& text) {
 std::string sqlite_declaration(const SqlType& type) {
   switch (type.family()) {
     case SqlType::Family::Integer: return "INT";
-    case SqlType::Family::Decimal:
+    // Exact numbers as their digits, compared by value (see decimal_functions.h).
+    case SqlType::Family::Decimal: return "TEXT COLLATE BM_DEC";
     case SqlType::Family::Float: return "REAL";
     case SqlType::Family::Text: return "TEXT COLLATE BM_CI";
     case SqlType::Family::Binary: return "BLOB";
