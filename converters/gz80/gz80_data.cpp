@@ -2,6 +2,7 @@
 
 #include "converters/gz70/gz70_counters.h"
 #include "converters/gz70/gz70_data.h"
+#include "converters/retail_customer.h"
 
 namespace bm::converters {
 
@@ -12,6 +13,7 @@ const char* const kTarget = "btQry_Temp_D";
 const char* const kTriggers = "btQryGZ";
 
 const char* const kRepairCounters = "gz80_repair_counters";
+const char* const kRetailCustomer = "gz80_restore_retail_customer";
 
 // Step 1, first half: the classification name, every customer and salesman valid, numbers for
 // customers and salesmen.
@@ -149,6 +151,8 @@ std::vector<Action> step_start() {
 
 std::vector<Action> step_end() {
   std::vector<Action> a = statements(Helper::ExecShow, kTarget, kFixValues);
+  // Step 1 deleted every customer, the retail customer '1' too.
+  a.push_back(custom(kRetailCustomer));
   a.push_back(message("更新值操作完成！"));
   return a;
 }
@@ -175,6 +179,7 @@ void add_gz80_data(ConverterDefinition& d) {
   d.steps["btnTR"] = {exec_quiet(kTriggers, "exec en_tr"), message("还原操作成功！")};
   d.steps["btnOP"] = step_op();
   d.custom[kRepairCounters] = gz70_repair_counters;
+  d.custom[kRetailCustomer] = [](ConverterDM& dm) { restore_retail_customer(dm, kTarget); };
 }
 
 }  // namespace bm::converters

@@ -69,6 +69,9 @@ class Gz80Import : public ::testing::Test {
   std::map<std::string, Rows> shown;
 };
 
+const char* const kRetailCustomerTaken =
+    "客户编号 1 是导入的客户“新华书店”，零售客户没有恢复：门市零售将记在这个客户名下。请给这个客户改号后再补建零售客户 1。";
+
 TEST_F(Gz80Import, EveryStepShowsItsMessagesAndStepSixUndoesThePreparation) {
   import_all();
   EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
@@ -77,7 +80,8 @@ TEST_F(Gz80Import, EveryStepShowsItsMessagesAndStepSixUndoesThePreparation) {
   EXPECT_EQ(shown[names::kExecute], (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok",
                                      "进货主表资料ok", "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok",
                                      "统计分类表资料ok"}));
-  EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});
+  // GZ80's own customer 1 holds the retail customer's number: said, not overwritten.
+  EXPECT_EQ(shown["btnEnd"], (Rows{kRetailCustomerTaken, "更新值操作完成！"}));
   EXPECT_EQ(shown["btnTR"], Rows{"还原操作成功！"});
   // The counter repair as in GZ70: on a SQL Server target the generators do not apply, which one
   // box says; then the clean-up, whose two views this importer never made.
@@ -147,6 +151,22 @@ TEST_F(Gz80Import, CustomersSuppliersAndMembers) {
                    "memberkeepmoney, buybookmoney, build_time, allowuse from bas_member order by member_id"),
             (Rows{"M001|K0001|张三|男|010-1234|13800000001|zs@example.cn|560.50|金卡|100.00|560.50|2011-02-01 12:00:00|1",
                   "M002|K0002|李四|女|||||普通卡|||2011-02-02 12:00:00|1"}));
+}
+
+// The clearing deletes every customer, the retail customer '1' too: when no GZ80 customer takes
+// the number, step 4 puts it back, ready for the till.
+TEST_F(Gz80Import, TheRetailCustomerComesBackWhenNoImportedCustomerTakesItsNumber) {
+  fixtures::run_tsql_script("book80", "UPDATE buyer SET buyerid=3 WHERE buyerid=1\nUPDATE WholeSale SET BuyerID=3 WHERE BuyerID=1\n");
+  import_all();
+  EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});
+  EXPECT_EQ(target("select client_no, name, class, allowuse, sts, store_no, trans_flag from bas_client order by client_no"),
+            (Rows{"1|零售客户|零售|1|0|N1|1", "2|博库书城||1|0|N1|1", "3|新华书店||1|0|N1|1"}));
+  EXPECT_EQ(target("select count(*) from bas_client where client_no='1' and (sts_time is null or trans_time is null "
+                   "or build_date is null)"),
+            Rows{"0"});
+  // Pressed again, step 4 adds nothing.
+  EXPECT_TRUE(press("btnEnd"));
+  EXPECT_EQ(target("select count(*) from bas_client"), Rows{"3"});
 }
 
 TEST_F(Gz80Import, PurchasesAndSalesWithTheirLines) {
