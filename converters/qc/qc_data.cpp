@@ -1,5 +1,6 @@
 #include "converters/qc/qc_data.h"
 
+#include "converters/qc/qc_customers.h"
 #include "converters/qc/qc_returns.h"
 
 namespace bm::converters {
@@ -170,6 +171,19 @@ const std::vector<CommandDef> kViews = {
       "FROM dbo.th_from_content INNER JOIN",
       "  dbo.spzlk ON dbo.th_from_content.sp_code = dbo.spzlk.sp_code INNER JOIN",
       "  dbo.th_from_title ON dbo.th_from_content.dh = dbo.th_from_title.dh"}},
+    // A QC sale header holds no totals; its lines hold quantity, list price and discount (a
+    // percentage or a fraction). Every header, with or without lines (outer join), gets the
+    // totals of its lines: copies, titles, at list price and at the price charged.
+    {"QC_SAL_SELLMASTER",
+     true,
+     {"CREATE VIEW dbo.view_sellmaster",
+      "AS",
+      "SELECT dbo.sale_title.*, t.total_con, t.total_my, t.total_sy, t.total_qty",
+      "FROM dbo.sale_title LEFT OUTER JOIN",
+      "  (SELECT dh, SUM(sp_qty) AS total_con, ROUND(SUM(sp_qty * sp_sa_pri), 2) AS total_my,",
+      "     ROUND(SUM(sp_qty * sp_sa_pri * CASE WHEN sp_zk > 1 THEN sp_zk / 100 ELSE sp_zk END), 2) AS total_sy,",
+      "     COUNT(*) AS total_qty",
+      "   FROM dbo.sale_content GROUP BY dh) t ON dbo.sale_title.dh = t.dh"}},
 };
 
 // Step 4: store 'N1', warehouse 1, document types by the sign of the amount, percentages to
@@ -212,6 +226,8 @@ const std::vector<std::string> kFixValues = {
     "UPDATE sal_sellmaster SET  ctype='T' where client_id='999999'",
     "UPDATE sal_sellmaster SET  client_id='1' where client_id='999999'",
     "UPDATE sal_sellmaster SET  client_id='1' where client_id='无'",
+    // A sale without any customer is a counter sale too.
+    "UPDATE sal_sellmaster SET client_id='1' WHERE client_id IS NULL OR client_id=''",
     "UPDATE sal_sellmaster SET  ctype='T' where client_id='1'",
     "UPDATE bas_bookinfo SET USEMEM_DISCOUNT=1",
     "UPDATE bas_bookinfo SET USEMEM_UPDISCOUNT=1",
@@ -246,14 +262,27 @@ std::vector<JobDef> jobs() {
         "lastuptime=change_date"},
        {}, {}, {{"spzlk"}, {"cbs", "sp_kind", "bc", "kb"}}},
   };
-  for (auto& j : layout_document_jobs()) own.push_back(std::move(j));
+  for (auto& j : layout_document_jobs()) {
+    // The sale headers come with the totals of their lines (view_sellmaster): without them every
+    // sale arrived with the amount 0.
+    if (j.number == 8) {
+      j.source_sql = "select * from view_sellmaster";
+      for (const char* line : {"book_sum=total_con", "money_m=total_my", "money_s=total_sy", "rec_num=total_qty"})
+        j.mappings.push_back(line);
+      j.feed = {{"sale_title"}, {"sale_content"}};
+    }
+    own.push_back(std::move(j));
+  }
   return own;
 }
+
+const char* const kKeepRetailCustomer = "keep_retail_customer_code";
 
 std::vector<Action> step_start() {
   // Step 1, first half: a book key, then the returns.
   std::vector<Action> a = {exec_show(kSource, kAddBookKey)};
   for (auto& s : statements(Helper::ExecShow, kSource, return_document_preparation())) a.push_back(s);
+  a.push_back(custom(kKeepRetailCustomer));
   for (const auto& v : kViews) a.push_back(guarded_command(v.name));
   a.push_back(message("源数据库初始化完成！"));
   for (auto& s : statements(Helper::ExecShow, kTarget, layout_clear_target())) a.push_back(s);
@@ -285,6 +314,7 @@ void add_qc_data(ConverterDefinition& d) {
   d.steps["btnOP"] = {};  // step 6 has nothing to do for QC
   d.steps["btnISBN13"] = {exec_show(kTarget, kCutIsbnTo13)};
   d.custom[kKeepReturns] = keep_qc_return_types;
+  d.custom[kKeepRetailCustomer] = keep_retail_customer_code;
 }
 
 }  // namespace bm::converters

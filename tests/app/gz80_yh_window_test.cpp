@@ -75,7 +75,10 @@ TEST_F(ImporterWindow, Gz80ImportsFromItsModalWindow) {
   EXPECT_EQ(shown[names::kExecute],
             (Rows{"图书资料ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok", "进货主表资料ok",
                   "销售主表资料ok", "进货明细表资料ok", "销售明细表资料ok", "统计分类表资料ok"}));
-  EXPECT_EQ(shown["btnEnd"], Rows{"更新值操作完成！"});
+  // GZ80's customer 1 holds the retail customer's number: one box says so.
+  ASSERT_EQ(shown["btnEnd"].size(), 2u) << ::testing::PrintToString(shown["btnEnd"]);
+  EXPECT_EQ(shown["btnEnd"][0].rfind("客户编号 1 是导入的客户“新华书店”", 0), 0u);
+  EXPECT_EQ(shown["btnEnd"][1], "更新值操作完成！");
   EXPECT_EQ(shown["btnTR"], Rows{"还原操作成功！"});
   EXPECT_EQ(shown["btnOP"].back(), "操作完成！");
   data::Connection& target = program.DataGZ80->target;

@@ -87,9 +87,11 @@ class QcImport : public ::testing::Test {
   std::map<std::string, Rows> shown;
 };
 
+const char* const kCustomerOneRenamed = "晴川客户编号 1 与零售客户 1 相同，已改为 QC1-2（它的销售单和销退单随之改过）。";
+
 TEST_F(QcImport, EveryStepShowsItsMessagesAndOnlyTheMemberWithTheLongNameIsLeftOut) {
   import_all();
-  EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
+  EXPECT_EQ(shown["btnStart"], (Rows{kCustomerOneRenamed, "源数据库初始化完成！", "目标库初始化完成！"}));
   EXPECT_EQ(shown["btnTR_Close"], Rows{});
   EXPECT_EQ(shown["btnBatchMove"], Rows{"勾选选项表导入数据！"});
   const Rows& copy = shown[names::kExecute];
@@ -143,6 +145,9 @@ TEST_F(QcImport, BooksAndStockCarryFractionsStoreAndWarehouse) {
             (Rows{"9787020002207", "9787100077241", "9787500012345", "9787999999999"}));
 }
 
+// The QC customer coded '1' would overwrite the retail customer and take the walk-in sales: it
+// gets the first free code after QC1 (which a QC customer has already), its sales and returns
+// with it.
 TEST_F(QcImport, CustomersAndSuppliersKeepTheRetailCustomer) {
   import_all();
   EXPECT_EQ(target("select client_no, name, phone, address, contact, fst_money, bank_no, salesman, store_no, "
@@ -150,7 +155,13 @@ TEST_F(QcImport, CustomersAndSuppliersKeepTheRetailCustomer) {
             (Rows{"1|零售客户||||0.00|||N1|1",
                   "999999|零售客户||||0.00|||N1|1",
                   "K01|新华书店城东店|0592-5550101|厦门市湖里区东渡路8号|陈明|1200.00|中国银行|13900000001|N1|1",
-                  "K02|育才中学|0592-5550202|厦门市思明区育才路2号|林老师|-80.50|||N1|1"}));
+                  "K02|育才中学|0592-5550202|厦门市思明区育才路2号|林老师|-80.50|||N1|1",
+                  "QC1|集美书城||||0.00|||N1|1",
+                  "QC1-2|厦门大学图书馆|0592-2180000|厦门市思明南路422号|黄老师|300.00|||N1|1"}));
+  EXPECT_EQ(target("select order_no, client_id, ctype from sal_sellmaster where order_no in ('XS004', 'THT003') "
+                   "order by order_no"),
+            (Rows{"THT003|QC1-2|R", "XS004|QC1-2|L"}));
+  EXPECT_EQ(source("select kf_code from kf where kf_code in ('1', 'QC1-2')"), Rows{"QC1-2"});
   EXPECT_EQ(target("select client_no, name, salesman, fst_money, bank, bank_no, store_no, allowuse "
                    "from bas_provide order by client_no"),
             (Rows{"G01|人民文学出版社发行部|13800000001|3500.00|工商银行北京分行|0200001009000001|N1|1",
@@ -178,24 +189,32 @@ TEST_F(QcImport, PurchasesAndTheirReturns) {
 }
 
 TEST_F(QcImport, SalesOfTheWalkInCustomerAndReturns) {
+  // A sale without any customer is a counter sale as well.
+  fixtures::run_tsql_script("qc", "UPDATE sale_title SET kf_code=NULL WHERE dh='XS003'\n");
   import_all();
-  // '999999' and '无' become the retail customer '1' with 'T'; returns stay 'R', the walk-in
-  // customer's return too.
-  const Rows expected = {"THT001|K01|1|2012-05-20 00:00:00|李四|0.00|N1|R",
-                         "THT002|1|1|2012-05-21 00:00:00|王五|0.00|N1|R",
-                         "XS001|K01|1|2012-05-15 10:30:00|李四|0.00|N1|L",
-                         "XS002|1|1|2012-05-16 15:45:00|王五|0.00|N1|T",
-                         "XS003|1|1|2012-05-17 09:05:00|王五|0.00|N1|T"};
+  // '999999', '无' and no customer become the retail customer '1' with 'T'; returns stay 'R', the
+  // walk-in customer's return too. A sale header carries the totals of its lines: copies, titles,
+  // at list price, at the price charged (percentages and fractions alike); a negative total is 'R'.
+  const Rows expected = {"THT001|K01|1|2012-05-20 00:00:00|李四||0.00|||N1|R",
+                         "THT002|1|1|2012-05-21 00:00:00|王五||0.00|||N1|R",
+                         "THT003|QC1-2|1|2012-05-22 00:00:00|李四||0.00|||N1|R",
+                         "XS001|K01|1|2012-05-15 10:30:00|李四|4|289.00|245.65|2|N1|L",
+                         "XS002|1|1|2012-05-16 15:45:00|王五|1|39.00|39.00|1|N1|T",
+                         "XS003|1|1|2012-05-17 09:05:00|王五|2|0.00||1|N1|T",
+                         "XS004|QC1-2|1|2012-05-18 14:00:00|李四|2|219.80|197.82|1|N1|L",
+                         "XS005|K02|1|2012-05-19 16:20:00|李四|-1|-59.70|-47.76|1|N1|R"};
   const std::string masters =
-      "select order_no, client_id, lib_no, order_date, operator, money_m, store_no, ctype from sal_sellmaster "
-      "order by order_no";
+      "select order_no, client_id, lib_no, order_date, operator, book_sum, money_m, money_s, rec_num, store_no, "
+      "ctype from sal_sellmaster order by order_no";
   EXPECT_EQ(target(masters), expected);
   EXPECT_EQ(target("select order_no, seq_no, fint4, book_id, number, price, discount, lib_no, order_dated "
                    "from sal_selldetail order by order_no, seq_no"),
             (Rows{"THT001|1|1|1|-1||0.8500|1|2012-05-20 00:00:00", "THT002|1|1|3|-1||1.0000|1|2012-05-21 00:00:00",
                   "XS001|1|1|1|3|59.70|0.8500|1|2012-05-15 00:00:00",
                   "XS001|2|2|2|1|109.90|0.8500|1|2012-05-15 00:00:00",
-                  "XS002|1|1|3|1|39.00|1.0000|1|2012-05-16 00:00:00", "XS003|1|1|4|2|||1|2012-05-17 00:00:00"}));
+                  "XS002|1|1|3|1|39.00|1.0000|1|2012-05-16 00:00:00", "XS003|1|1|4|2|||1|2012-05-17 00:00:00",
+                  "XS004|1|1|2|2|109.90|0.9000|1|2012-05-18 00:00:00",
+                  "XS005|1|1|1|-1|59.70|0.8000|1|2012-05-19 00:00:00"}));
 
   // The value fixing pressed again changes nothing.
   port.clear();
