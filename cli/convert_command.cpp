@@ -9,21 +9,33 @@
 #include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/definition.h"
+#include "converters/unattended.h"
 #include "data/drivers/install.h"
 
 namespace bm::cli {
 
-namespace {
-
-// The buttons a technician's normal run presses: not the connect buttons and file dialogs, nor a
-// button pressed only when needed.
-bool is_step(const converters::ButtonDef& b) {
-  namespace names = converters::names;
-  return b.visible && b.enabled && !b.optional && !names::is_connect(b.name) && b.name != names::kOpenSource &&
-         b.name != names::kOpenTarget;
+std::string convert_presses_help(const std::string& only) {
+  std::string text;
+  for (const auto* def : converters::all_converters()) {
+    if (!only.empty() && def->code != only) continue;
+    const auto& win = def->window;
+    text += "      " + def->code + "（" + win.caption + "）按:";
+    for (const auto* b : converters::unattended_buttons(win)) text += " " + b->name;
+    text += "\n";
+    auto optional = converters::optional_buttons(win);
+    if (!optional.empty()) {
+      text += "          只在写进 --steps 时才按:";
+      for (const auto* b : optional) text += " " + b->name + "“" + b->caption + "”";
+      text += "\n";
+    }
+    if (!win.optional_boxes.empty()) {
+      text += "          只在写进 --tables 时才勾选:";
+      for (const auto& box : win.optional_boxes) text += " " + box;
+      text += "\n";
+    }
+  }
+  return text;
 }
-
-}  // namespace
 
 int run_convert(const std::vector<std::string>& args) {
   Options o(args, {"--converter", "--source", "--target", "--steps", "--tables", "--sqlserver-standin", "--reject-dir"},
@@ -54,8 +66,7 @@ int run_convert(const std::vector<std::string>& args) {
       ticked.insert(name);
     }
   } else {
-    for (const auto& b : win.enabled_boxes)
-      if (!win.optional_boxes.count(b)) ticked.insert(b);
+    ticked = converters::unattended_boxes(win);
   }
 
   ConsolePort port;
@@ -85,9 +96,11 @@ int run_convert(const std::vector<std::string>& args) {
   // first button: a refusal leaves both databases as they were.
   if (!dm.connect_source(source_field) || !dm.connect_target(target_field)) return kExitStopped;
   std::vector<const converters::ButtonDef*> pressed;
-  for (const auto& b : win.buttons) {
-    bool chosen = steps.empty() ? is_step(b) : std::find(steps.begin(), steps.end(), b.name) != steps.end();
-    if (chosen) pressed.push_back(&b);
+  if (steps.empty()) {
+    pressed = converters::unattended_buttons(win);
+  } else {
+    for (const auto& b : win.buttons)
+      if (std::find(steps.begin(), steps.end(), b.name) != steps.end()) pressed.push_back(&b);
   }
   bool clears = std::any_of(pressed.begin(), pressed.end(),
                             [&](const converters::ButtonDef* b) { return b->name == def->clearing_step; });

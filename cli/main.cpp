@@ -53,6 +53,7 @@ const CommandHelp kCommands[] = {
       --source/--target 缺省为窗口中的默认文本；--steps 以逗号分隔按钮名（如 btnStart,btnTOqim），
       缺省为窗口上所有可用的步骤按钮，不含只在需要时才按的按钮（如 btnISBN13“去掉书号尾巴”，要按时写进 --steps）；
       --tables 缺省为所有可勾选的选项表，不含改变步骤做法的选项（如 cbxhaveValue，要勾选时写进 --tables）。
+      不写 --steps 时各窗口按的按钮（按标题顺序）列在本节末尾。
       --sqlserver-standin 用本程序自带的 SQL Server 替身（每个数据库是文件夹中的一个文件），用于演示和测试。
       有行没有导入时，另打印一行说明并把这些行的键写入 --reject-dir（缺省为当前文件夹）中的日志文件。
 )"},
@@ -81,14 +82,26 @@ const char* kClosing = R"(
   3  全部执行完毕，但有行没有导入（数目和原因见提示，键写在日志文件中）
 )";
 
-void print_help(const std::string& only) {
+// `converter`: the code given with --converter, when the help is for "convert" only.
+void print_help(const std::string& only, const std::string& converter = {}) {
   std::fputs(kIntro, stdout);
   for (const auto& c : kCommands) {
     if (!only.empty() && only != c.command) continue;
     std::fputs(c.text, stdout);
+    if (std::string(c.command) == "convert") {
+      std::string presses = bm::cli::convert_presses_help(converter);
+      std::fputs(presses.empty() ? "      （没有这个代码的转换窗口）\n" : presses.c_str(), stdout);
+    }
     std::fputs("\n", stdout);
   }
   std::fputs(kClosing, stdout);
+}
+
+// The value after `option`, or empty.
+std::string option_value(const std::vector<std::string>& args, const std::string& option) {
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == option) return args[i + 1];
+  return {};
 }
 
 bool wants_help(const std::vector<std::string>& args) {
@@ -111,7 +124,7 @@ int main(int argc, char** argv) {
   if (wants_help(args)) {
     bool known = false;
     for (const auto& c : kCommands) known = known || command == c.command;
-    print_help(known ? command : "");
+    print_help(known ? command : "", command == "convert" ? option_value(args, "--converter") : "");
     return known ? bm::cli::kExitDone : bm::cli::kExitUsage;
   }
   try {

@@ -28,6 +28,9 @@ int run_standard_copy(const std::vector<std::string>& args);
 int run_maintenance(const std::vector<std::string>& args);
 int run_demo(const std::vector<std::string>& args);
 int run_convert(const std::vector<std::string>& args);
+// For "convert --help": per converter (or only the one with code `only`), the buttons and boxes
+// a run without --steps and --tables presses and ticks, and those it leaves to be named.
+std::string convert_presses_help(const std::string& only);
 int run_script_command(const std::vector<std::string>& args);
 
 // A command line the console cannot run: wrong option, missing or bad value (exit code 2).

@@ -312,6 +312,27 @@ TEST(Cli, EveryCommandAnswersHelpAndBadValuesSayWhy) {
   EXPECT_TRUE(has(cli("demo --scale abc").out, "选项 --scale 要一个 1 到 1000 之间的整数，不是 \"abc\""));
 }
 
+// "convert --help" says what a run without --steps presses per window, and what it leaves to be
+// named; with --converter only that window.
+TEST(Cli, ConvertHelpSaysWhatEachWindowPresses) {
+  CliRun all = cli("convert --help");
+  EXPECT_EQ(all.code, 0);
+  for (const char* line :
+       {"GY（公元一键导入）按: btnStart btnTR_Close btnBatchMove btnTOqim btnOP btnEnd btnTR_Open btnTEST\n",
+        "QC（晴川一键导入到大客户版）按: btnStart btnTR_Close btnBatchMove btnTOqim btnEnd btnTR_Open btnOP btnTEST\n"
+        "          只在写进 --steps 时才按: btnISBN13“去掉书号尾巴”\n",
+        "QIM2（鹿屿大客户版到标准版一键导入）按: btnTRClose btnDesDBInit btnBatchMove btnTOqim btnEnd btnTROpen\n"
+        "          只在写进 --tables 时才勾选: cbxhaveValue\n"})
+    EXPECT_TRUE(has(all.out, line)) << line << "\n" << all.out;
+  CliRun one = cli("convert --converter GZ80 --help");
+  EXPECT_EQ(one.code, 0);
+  EXPECT_TRUE(has(one.out, "GZ80（广智80转鹿屿大客户版(qimbookep)）按: btnStart btnGZ btnBatchMove btnTOqim btnEnd btnTR "
+                           "btnOP btnTEST\n"))
+      << one.out;
+  EXPECT_FALSE(has(one.out, "GY（")) << one.out;
+  EXPECT_FALSE(has(one.out, "只在写进")) << one.out;
+}
+
 // A re-apply that stops with "网络繁忙，请稍后再试" is a failure: the shop's procedures are missing.
 TEST(Cli, AMaintenanceOperationThatFailsExitsWithOne) {
   bm::data::install_default_drivers();

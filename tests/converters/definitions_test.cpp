@@ -596,3 +596,60 @@ TEST(Definitions, EveryCopyJobStatesItsSourceTables) {
 
 }  // namespace
 }  // namespace bm::converters
+
+#include "converters/unattended.h"
+
+namespace bm::converters {
+namespace {
+
+// What a run without named steps and tables presses and ticks, per converter: the steps of a
+// technician's normal run; a repair or option (cutting ISBN tails, keeping the target's system
+// tables) only when named. GY's step four re-creates purchase triggers but belongs to its normal
+// run; GZ80's step six, YH's and LJ's steps six and seven, every step seven, are normal steps.
+TEST(Unattended, PressesTheNormalRunsButtonsAndLeavesOptionsToBeNamed) {
+  const std::vector<std::string> importer = {"btnStart", "btnTR_Close", "btnBatchMove", "btnTOqim",
+                                             "btnEnd",   "btnTR_Open",  "btnOP",        "btnTEST"};
+  const std::vector<std::string> gz = {"btnStart", "btnGZ", "btnBatchMove", "btnTOqim",
+                                       "btnEnd",   "btnTR", "btnOP",        "btnTEST"};
+  const std::vector<std::string> editions = {"btnTRClose", "btnDesDBInit", "btnBatchMove",
+                                             "btnTOqim",   "btnEnd",       "btnTROpen"};
+  struct Case {
+    std::string code;
+    std::vector<std::string> pressed, optional_buttons;
+    std::set<std::string> optional_boxes;
+  };
+  const std::vector<Case> cases = {
+      {"GZ", gz, {}, {}},  // btnGetSeq_no is hidden
+      {"GZ80", gz, {}, {}},
+      {"RC", importer, {"btnISBN13"}, {}},
+      {"QC", importer, {"btnISBN13"}, {}},
+      {"GMS", importer, {}, {}},
+      {"YH", importer, {}, {}},
+      {"LJ", importer, {}, {}},
+      {"GY",
+       {"btnStart", "btnTR_Close", "btnBatchMove", "btnTOqim", "btnOP", "btnEnd", "btnTR_Open", "btnTEST"},
+       {},
+       {}},
+      {"QIM", editions, {}, {}},
+      {"QIM2", editions, {}, {"cbxhaveValue"}},
+  };
+  ASSERT_EQ(cases.size(), all_converters().size());
+  for (const auto& c : cases) {
+    const ConverterDefinition* d = find_converter(c.code);
+    ASSERT_NE(d, nullptr) << c.code;
+    std::vector<std::string> pressed, optional;
+    for (const auto* b : unattended_buttons(d->window)) pressed.push_back(b->name);
+    for (const auto* b : optional_buttons(d->window)) optional.push_back(b->name);
+    EXPECT_EQ(pressed, c.pressed) << c.code;
+    EXPECT_EQ(optional, c.optional_buttons) << c.code;
+    EXPECT_EQ(d->window.optional_boxes, c.optional_boxes) << c.code;
+    // Every table box is ticked, no option box.
+    std::set<std::string> expected_boxes;
+    for (const auto& b : d->window.enabled_boxes)
+      if (!c.optional_boxes.count(b)) expected_boxes.insert(b);
+    EXPECT_EQ(unattended_boxes(d->window), expected_boxes) << c.code;
+  }
+}
+
+}  // namespace
+}  // namespace bm::converters

@@ -129,6 +129,7 @@ void FbSession::rollback() {
 
 std::vector<std::vector<Value>> FbSession::catalog(const std::string& sql,
                                                    const std::vector<Value>& params) {
+  ++catalog_queries_;
   FbStatement stmt(*this, sql);
   stmt.execute(params);
   std::vector<std::vector<Value>> rows;
@@ -263,11 +264,22 @@ const std::vector<std::string>& FbSession::procedure_inputs(const std::string& p
 void FbSession::call_procedure(const std::string& name,
                                const std::vector<std::pair<std::string, Value>>& params) {
   const std::string proc = upper(name);
-  const std::vector<std::string> inputs = procedure_inputs(proc);
-  for (const auto& p : params) {
-    bool known = false;
-    for (const auto& in : inputs) known = known || strcasecmp(in.c_str(), p.first.c_str()) == 0;
-    if (!known) throw DbError("Parameter '" + p.first + "' not found in procedure " + proc);
+  // The name of a parameter the procedure does not have, or empty.
+  auto unknown_parameter = [&](const std::vector<std::string>& inputs) -> std::string {
+    for (const auto& p : params) {
+      bool known = false;
+      for (const auto& in : inputs) known = known || strcasecmp(in.c_str(), p.first.c_str()) == 0;
+      if (!known) return p.first;
+    }
+    return {};
+  };
+  std::vector<std::string> inputs = procedure_inputs(proc);
+  if (!unknown_parameter(inputs).empty()) {
+    // The description may be older than the procedure (replaced on this connection): read it again.
+    procedure_inputs_.erase(proc);
+    inputs = procedure_inputs(proc);
+    if (std::string p = unknown_parameter(inputs); !p.empty())
+      throw DbError("Parameter '" + p + "' not found in procedure " + proc);
   }
   std::string sql = "EXECUTE PROCEDURE " + quote_identifier(proc);
   std::vector<Value> values;

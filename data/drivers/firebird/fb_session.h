@@ -1,6 +1,7 @@
 #pragma once
 #include <firebird/Interface.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ class FbSession : public Session {
   // The explicit transaction, or null outside begin()/commit().
   Firebird::ITransaction* transaction() const { return transaction_; }
   unsigned dialect() const { return dialect_; }
+  // How many catalogue queries this session has run (describing tables and procedures).
+  int64_t catalog_queries() const { return catalog_queries_; }
 
  private:
   // Runs a catalog query with text parameters and returns its rows as text.
@@ -44,6 +47,7 @@ class FbSession : public Session {
   Firebird::IAttachment* attachment_ = nullptr;
   Firebird::ITransaction* transaction_ = nullptr;
   unsigned dialect_ = 3;
+  int64_t catalog_queries_ = 0;
 };
 
 }  // namespace bm::data::firebird
