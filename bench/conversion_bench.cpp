@@ -57,12 +57,14 @@ double timed(BenchPort& port, const char* what, const std::function<void()>& run
 int main(int argc, char** argv) {
   int scale = 20;
   std::string dir;
+  bool conversion_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--scale" && i + 1 < argc) scale = std::atoi(argv[++i]);
     else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+    else if (a == "--conversion-only") conversion_only = true;
     else {
-      std::printf("usage: conversion_bench [--scale N] [--dir FOLDER]   (scale 20 is the demo shop)\n");
+      std::printf("usage: conversion_bench [--scale N] [--dir FOLDER] [--conversion-only]   (scale 20 is the demo shop)\n");
       return a == "--help" ? 0 : 2;
     }
   }
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
   int64_t converted = 0;
   for (const auto& job : def.jobs) converted += rows_of(dm.target, job.table);
   if (port.errors) return std::printf("the conversion ended with an error: %s\n", port.last.c_str()), 1;
+  if (conversion_only)
+    return std::printf("\n  stand-in: %lld rows in %.2f s, %.0f rows/s\n", static_cast<long long>(converted), conversion,
+                       converted / conversion), 0;
 
   // Our Firebird to Firebird copy of the same shop.
   std::printf("\nstandard -> standard (Firebird)\n");

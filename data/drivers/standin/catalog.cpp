@@ -378,22 +378,24 @@ void Catalog::rebuild_helpers(const TableDef& def) {
     checks += (checks.empty() ? "" : ", ") + std::string("bm_store(NEW.") + sql_name(c.name) + ", " +
               sql_quote(c.type.text()) + ")";
 
-  // Before insert: IGNORE_DUP_KEY, stored values, keys.
+  // Before insert: stored values (unless the session stored them already), then IGNORE_DUP_KEY
+  // and keys. SQLite fires the trigger created last first.
   std::string bi;
   for (const auto& k : def.keys)
     if (k.unique && k.ignore_dup)
       bi += "SELECT CASE WHEN bm_ignored_dup() THEN RAISE(IGNORE) END WHERE EXISTS (SELECT 1 FROM " + t +
             " WHERE " + key_match(k) + ");";
-  if (!checks.empty()) bi += "SELECT " + checks + ";";
   for (const auto& k : def.keys)
     if (k.unique && !k.ignore_dup)
       bi += "SELECT " + key_message(k) + " WHERE EXISTS (SELECT 1 FROM " + t + " WHERE " + key_match(k) + ");";
   if (!bi.empty())
     exec_sql(db_, "CREATE TRIGGER " + sql_name(lower(def.name) + "$bi") + " BEFORE INSERT ON " + t + " BEGIN " + bi + " END");
+  if (!checks.empty())
+    exec_sql(db_, "CREATE TRIGGER " + sql_name(lower(def.name) + "$bs") + " BEFORE INSERT ON " + t +
+                      " WHEN NOT bm_prestored() BEGIN SELECT " + checks + "; END");
 
   // Before update: stored values, keys that change.
   std::string bu;
-  if (!checks.empty()) bu += "SELECT " + checks + ";";
   for (const auto& k : def.keys) {
     if (!k.unique) continue;
     std::string changed;
@@ -404,6 +406,10 @@ void Catalog::rebuild_helpers(const TableDef& def) {
   }
   if (!bu.empty())
     exec_sql(db_, "CREATE TRIGGER " + sql_name(lower(def.name) + "$bu") + " BEFORE UPDATE ON " + t + " BEGIN " + bu + " END");
+  // (The identity number an insert of stored values gets is the only update made meanwhile.)
+  if (!checks.empty())
+    exec_sql(db_, "CREATE TRIGGER " + sql_name(lower(def.name) + "$bv") + " BEFORE UPDATE ON " + t +
+                      " WHEN NOT bm_prestored() BEGIN SELECT " + checks + "; END");
 
   // After insert and update: values brought to their stored form (rounded decimals, whole
   // numbers, canonical dates, padded char(n)); identity numbers.
@@ -431,11 +437,14 @@ void Catalog::rebuild_helpers(const TableDef& def) {
     ai += "UPDATE bm_identity SET last = CASE WHEN used = 0 OR " + beyond + " THEN NEW." + col +
           " ELSE last END, used = 1 WHERE tbl = " + tbl + " AND NEW." + col + " IS NOT NULL;";
   }
-  ai += fix;
   if (!ai.empty())
     exec_sql(db_, "CREATE TRIGGER " + sql_name(lower(def.name) + "$ai") + " AFTER INSERT ON " + t + " BEGIN " + ai + " END");
   if (!fix.empty())
-    exec_sql(db_, "CREATE TRIGGER " + sql_name(lower(def.name) + "$au") + " AFTER UPDATE ON " + t + " BEGIN " + fix + " END");
+    exec_sql(db_, "CREATE TRIGGER " + sql_name(lower(def.name) + "$af") + " AFTER INSERT ON " + t +
+                      " WHEN NOT bm_prestored() BEGIN " + fix + " END");
+  if (!fix.empty())
+    exec_sql(db_, "CREATE TRIGGER " + sql_name(lower(def.name) + "$au") + " AFTER UPDATE ON " + t +
+                      " WHEN NOT bm_prestored() BEGIN " + fix + " END");
 }
 
 }  // namespace bm::data::standin

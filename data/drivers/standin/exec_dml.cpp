@@ -24,6 +24,39 @@ bool has_event(const std::string& events, const std::string& event) {
   return upper(events).find(event) != std::string::npos;
 }
 
+// "VALUES (?, ?, ?)": one row of parameters only.
+bool only_parameters(const std::string& body, size_t count) {
+  std::string s;
+  for (char c : body)
+    if (c != ' ') s += c;
+  std::string want = "VALUES(";
+  for (size_t k = 0; k < count; ++k) want += k ? ",?" : "?";
+  return count > 0 && s == want + ")";
+}
+
+// A program value as the helper trigger would have seen it in a column of the type: dates and
+// times as their text, exact numbers as numbers where the column holds numbers.
+Value bound_form(const Value& v, const SqlType& type) {
+  using F = SqlType::Family;
+  if (auto* d = std::get_if<Decimal>(&v)) {
+    if (type.family() == F::Decimal) return v;
+    if (type.family() == F::Integer || type.family() == F::Float)
+      return d->scale == 0 ? Value(d->units) : Value(to_double(*d));
+    return value_text(v);
+  }
+  if (std::holds_alternative<Timestamp>(v) || std::holds_alternative<Date>(v) || std::holds_alternative<Time>(v))
+    return value_text(v);
+  return v;
+}
+
+// Whether a column's stored form differs from what SQLite keeps of a value (the helper
+// triggers' fix): numbers, dates, char(n).
+bool fixed_on_store(const ColumnDef& c) {
+  auto f = c.type.family();
+  if (f == SqlType::Family::Binary) return false;
+  return f != SqlType::Family::Text || c.type.name == "char" || c.type.name == "nchar";
+}
+
 }  // namespace
 
 void StandinSession::run_dml(const Tokens& t, size_t b, size_t e, Params& p, ResultSet* result,
@@ -59,11 +92,31 @@ void StandinSession::run_dml(const Tokens& t, size_t b, size_t e, Params& p, Res
   }
 }
 
-const TableDef* StandinSession::table_def(const std::string& name) {
-  if (table_defs_version_ != version_) {
+void StandinSession::refresh_catalog_cache() {
+  // Our own definitions change with version_; another connection's show in data_version.
+  int64_t data_version = 0;
+  if (!data_version_stmt_) sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &data_version_stmt_, nullptr);
+  if (data_version_stmt_ && sqlite3_step(data_version_stmt_) == SQLITE_ROW)
+    data_version = sqlite3_column_int64(data_version_stmt_, 0);
+  if (data_version_stmt_) sqlite3_reset(data_version_stmt_);
+  if (cache_version_ != version_ || cache_data_version_ != data_version) {
     table_defs_.clear();
-    table_defs_version_ = version_;
+    triggers_.clear();
+    cache_version_ = version_;
+    cache_data_version_ = data_version;
   }
+}
+
+const std::vector<RoutineDef>& StandinSession::triggers_of(const std::string& table) {
+  refresh_catalog_cache();
+  std::string key = lower(table);
+  auto it = triggers_.find(key);
+  if (it == triggers_.end()) it = triggers_.emplace(key, catalog_.triggers_of(table)).first;
+  return it->second;
+}
+
+const TableDef* StandinSession::table_def(const std::string& name) {
+  refresh_catalog_cache();
   std::string key = lower(name);
   auto it = table_defs_.find(key);
   if (it == table_defs_.end()) it = table_defs_.emplace(key, catalog_.table(name)).first;
@@ -135,6 +188,16 @@ void StandinSession::prepare_plan(Plan& plan) {
       }
       plan.sql = "INSERT INTO " + sql_name(def->name) +
                  (cols.empty() ? std::string(" ") : " (" + column_list(cols) + ") ") + tr.body;
+      // A row of parameters is stored by the session when no column it leaves out takes a
+      // default that the helper triggers would have to bring to its stored form.
+      bool store_here = only_parameters(tr.body, cols.size()) && plan.params == static_cast<int>(cols.size());
+      for (const auto& c : def->columns) {
+        bool listed = std::any_of(cols.begin(), cols.end(), [&](auto& n) { return iequals(n, c.name); });
+        if (!listed && !c.identity && !c.default_tsql.empty() && fixed_on_store(c)) store_here = false;
+      }
+      plan.stored_types.clear();
+      if (store_here)
+        for (auto& n : cols) plan.stored_types.push_back(def->column(n)->type);
     } else {
       if (tr.kind == Translated::Kind::Update && id)
         for (auto& c : tr.columns)
@@ -190,15 +253,29 @@ void StandinSession::describe_result(sqlite3_stmt* stmt, std::vector<ColumnInfo>
   }
 }
 
-void StandinSession::run_plan(Plan& plan, Params& p, ResultSet* result, int64_t& rows) {
+void StandinSession::bind_params(Plan& plan, Params& p) {
   sqlite3_stmt* stmt = plan.stmt;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
+  if (p.values.size() - std::min(p.next, p.values.size()) < static_cast<size_t>(plan.params))
+    throw DbError("The statement has " + std::to_string(plan.params) + " parameter markers but fewer values were given.");
   for (int k = 1; k <= plan.params; ++k) {
-    if (p.next >= p.values.size())
-      throw DbError("The statement has " + std::to_string(plan.params) + " parameter markers but fewer values were given.");
-    bind_value(stmt, k, p.values[p.next++]);
+    const Value& v = p.values[p.next++];
+    if (plan.stored_types.empty()) {
+      bind_value(stmt, k, v);
+      continue;
+    }
+    // The value as its column stores it, refused as the helper trigger would refuse it.
+    const SqlType& type = plan.stored_types[static_cast<size_t>(k - 1)];
+    Stored st = store_value(bound_form(v, type), type);
+    if (!st.error.empty()) throw sqlite_error_text(st.error, database_, "INSERT");
+    bind_value(stmt, k, st.value);
   }
+}
+
+void StandinSession::run_plan(Plan& plan, Params& p, ResultSet* result, int64_t& rows) {
+  sqlite3_stmt* stmt = plan.stmt;
+  bind_params(plan, p);
   const Translated& tr = plan.tr;
   if (tr.kind == Translated::Kind::Select) {
     int rc = sqlite3_step(stmt);
@@ -237,9 +314,12 @@ void StandinSession::run_plan(Plan& plan, Params& p, ResultSet* result, int64_t&
   const char* event = tr.kind == Translated::Kind::Insert ? "INSERT"
                       : tr.kind == Translated::Kind::Update ? "UPDATE" : "DELETE";
   std::vector<RoutineDef> triggers;
-  for (auto& trg : catalog_.triggers_of(tr.table))
+  for (auto& trg : triggers_of(tr.table))
     if (trg.enabled && has_event(trg.events, event)) triggers.push_back(trg);
 
+  // One SQLite statement is atomic by itself; a savepoint is needed where trigger bodies run
+  // after it as part of the same statement.
+  if (triggers.empty()) return run_plain(plan, rows);
   savepoint();
   std::string d = std::to_string(depth_ + 1);
   std::string rid = "bm$rid" + d, del = "bm$old" + d, ins_t = "bm$inserted" + d, del_t = "bm$deleted" + d;
@@ -270,8 +350,10 @@ void StandinSession::run_plan(Plan& plan, Params& p, ResultSet* result, int64_t&
       }
     }
     int rc;
+    prestored_ = !plan.stored_types.empty();
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
+    prestored_ = false;
     if (rc != SQLITE_DONE) {
       DbError err = last_error(tr.kind == Translated::Kind::Update ? "UPDATE" : "INSERT");
       sqlite3_reset(stmt);
@@ -315,6 +397,23 @@ void StandinSession::run_plan(Plan& plan, Params& p, ResultSet* result, int64_t&
     undo();
     throw;
   }
+}
+
+void StandinSession::run_plain(Plan& plan, int64_t& rows) {
+  sqlite3_stmt* stmt = plan.stmt;
+  int rc;
+  prestored_ = !plan.stored_types.empty();
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  }
+  prestored_ = false;
+  if (rc != SQLITE_DONE) {
+    DbError err = last_error(plan.tr.kind == Translated::Kind::Update ? "UPDATE" : "INSERT");
+    sqlite3_reset(stmt);
+    throw err;
+  }
+  rows = sqlite3_changes(db_);
+  sqlite3_reset(stmt);
+  last_rowcount_ = rows;
 }
 
 void StandinSession::select_into(const Translated& tr, Params& p, int64_t& rows) {

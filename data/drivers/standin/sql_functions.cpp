@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <unordered_map>
 
 #include "data/drivers/standin/decimal_functions.h"
 #include "data/drivers/standin/sqlite_values.h"
@@ -247,13 +248,16 @@ void fn_year(sqlite3_context* c, int, sqlite3_value** a) { date_part(c, a[0], 0)
 void fn_month(sqlite3_context* c, int, sqlite3_value** a) { date_part(c, a[0], 1); }
 void fn_day(sqlite3_context* c, int, sqlite3_value** a) { date_part(c, a[0], 2); }
 
-const SqlType* type_arg(sqlite3_context* ctx, sqlite3_value** argv, int index) {
-  auto* cached = static_cast<SqlType*>(sqlite3_get_auxdata(ctx, index));
-  if (cached) return cached;
-  auto* t = new SqlType(type_from_text(text_arg(argv[index])));
-  sqlite3_set_auxdata(ctx, index, t, [](void* p) { delete static_cast<SqlType*>(p); });
-  cached = static_cast<SqlType*>(sqlite3_get_auxdata(ctx, index));
-  return cached ? cached : nullptr;
+// The type named by a constant argument ('numeric(18,4)'). SQLite drops a function's auxiliary
+// data whenever a trigger program ends, that is after every row; the few type texts of a
+// database are kept here instead.
+const SqlType* type_arg(sqlite3_context*, sqlite3_value** argv, int index) {
+  thread_local std::unordered_map<std::string, SqlType> types;
+  const char* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[index]));
+  std::string text(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(argv[index])));
+  auto it = types.find(text);
+  if (it == types.end()) it = types.emplace(text, type_from_text(text)).first;
+  return &it->second;
 }
 
 // bm_store(value, 'type'): the value as a column of that type stores it, or SQL Server's error.
@@ -392,6 +396,8 @@ void fn_ident_current(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_finalize(st);
 }
 
+void fn_prestored(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, host_of(ctx)->prestored()); }
+
 void fn_ignored_dup(sqlite3_context* ctx, int, sqlite3_value**) {
   host_of(ctx)->warning("Duplicate key was ignored.");
   sqlite3_result_int(ctx, 1);
@@ -452,6 +458,7 @@ void register_functions(sqlite3* db, FunctionHost* host) {
       {"bm_keytext", -1, fn_keytext, true}, {"bm_getvar", 1, fn_getvar, false},
       {"bm_setvar", 2, fn_setvar, false},   {"bm_object_id", 1, fn_object_id, false},
       {"bm_object_id", 2, fn_object_id, false}, {"bm_ident_current", 1, fn_ident_current, false}, {"bm_ignored_dup", 0, fn_ignored_dup, false},
+      {"bm_prestored", 0, fn_prestored, false},
   };
   for (const auto& e : entries)
     sqlite3_create_function_v2(db, e.name, e.nargs,

@@ -19,6 +19,9 @@ class FunctionHost {
   virtual void set_variable(const std::string& name, const Value& v) = 0;
   virtual std::optional<int64_t> object_id(const std::string& name) = 0;
   virtual void warning(const std::string& text) = 0;
+  // Whether the row being inserted holds values the session has already brought to their
+  // stored form (bm_prestored()): the helper triggers that do it are passed over.
+  virtual bool prestored() const = 0;
   // Runs a user-defined scalar function (CREATE FUNCTION).
   virtual Value call_user_function(const std::string& name, const std::vector<Value>& args) = 0;
 };

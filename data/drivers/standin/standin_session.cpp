@@ -55,6 +55,7 @@ StandinSession::StandinSession(const std::string& file, const std::string& datab
 
 StandinSession::~StandinSession() {
   if (db_) {
+    sqlite3_finalize(data_version_stmt_);
     if (explicit_tx_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
   }

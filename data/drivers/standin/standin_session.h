@@ -38,6 +38,9 @@ struct Plan {
   uint64_t version = 0;
   std::vector<SqlType> result_types;
   std::vector<ColumnInfo> result_columns;
+  // INSERT ... VALUES (?, ...): the columns' types, when the session brings each value to its
+  // stored form itself before binding it (empty otherwise).
+  std::vector<SqlType> stored_types;
   bool columns_known = false;
   void clear();
   ~Plan() { clear(); }
@@ -96,6 +99,7 @@ class StandinSession : public Session, private FunctionHost {
   bool numeric_variable(const std::string& name) const;
   std::optional<int64_t> object_id(const std::string& name) override;
   void warning(const std::string& text) override;
+  bool prestored() const override { return prestored_; }
   Value call_user_function(const std::string& name, const std::vector<Value>& args) override;
 
   // Batches and control flow (exec_batch.cpp)
@@ -121,6 +125,10 @@ class StandinSession : public Session, private FunctionHost {
                                                           const TranslateContext& ctx);
   // A table's definition, kept until the schema changes.
   const TableDef* table_def(const std::string& name);
+  const std::vector<RoutineDef>& triggers_of(const std::string& table);
+  void refresh_catalog_cache();
+  void run_plain(Plan& plan, int64_t& rows);
+  void bind_params(Plan& plan, Params& p);
   void run_plan(Plan& plan, Params& p, ResultSet* result, int64_t& rows);
   void select_into(const Translated& tr, Params& p, int64_t& rows);
   void fire_triggers(const std::string& table, const std::string& event,
@@ -180,7 +188,11 @@ class StandinSession : public Session, private FunctionHost {
   std::map<std::string, std::pair<std::unique_ptr<Tokens>, std::vector<Stmt>>> body_cache_;
   std::vector<const std::string*> sources_;  // the text the current tokens come from
   std::map<std::string, std::optional<TableDef>> table_defs_;  // lower-case name -> definition
-  uint64_t table_defs_version_ = 0;
+  std::map<std::string, std::vector<RoutineDef>> triggers_;    // lower-case table -> its triggers
+  bool prestored_ = false;  // while an insert of stored values runs
+  uint64_t cache_version_ = 0;
+  int64_t cache_data_version_ = -1;
+  sqlite3_stmt* data_version_stmt_ = nullptr;
 };
 
 }  // namespace bm::data::standin
