@@ -27,8 +27,11 @@ void keep_retail_customer_code(ConverterDM& dm) {
     if (taken == 0) break;
     code = "QC1-" + std::to_string(i);
   }
+  // The customer first: when its code cannot change, its documents keep theirs too.
   for (const char* table : {"kf", "sale_title", "th_from_title"})
-    data::ExecShow(*dm.port, q, std::string("UPDATE ") + table + " SET kf_code='" + code + "' WHERE kf_code='1'");
+    if (!data::ExecShow(*dm.port, q, std::string("UPDATE ") + table + " SET kf_code='" + code + "' WHERE kf_code='1'") &&
+        std::string(table) == "kf")
+      return;
   dm.port->info("晴川客户编号 1 与零售客户 1 相同，已改为 " + code + "（它的销售单和销退单随之改过）。");
 }
 
