@@ -35,13 +35,17 @@ bench-conversion: build
 # run under Wine. The desktop program is built on Windows itself (see the README).
 WIN_BUILD ?= build-windows
 
+# The host's packages too: Firebird's headers, unixODBC and its drivers, which Wine's odbc32 uses.
 windows-deps:
+	BOOKMOVE_WITH_QT=OFF bash scripts/install-deps.sh
 	bash scripts/install-windows-deps.sh $(WIN_BUILD)/sqlite-amalgamation
+
+CCACHE := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 windows: windows-deps
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBOOKMOVE_WITH_QT=OFF \
 	  -DBOOKMOVE_SQLITE_AMALGAMATION=$(abspath $(WIN_BUILD))/sqlite-amalgamation \
-	  -DBOOKMOVE_GTEST_SOURCE=/usr/src/googletest > /dev/null
+	  -DBOOKMOVE_GTEST_SOURCE=/usr/src/googletest $(CCACHE) > /dev/null
 	cmake --build $(WIN_BUILD) -j$(JOBS)
 
 windows-test: windows

@@ -3,13 +3,11 @@
 // database (the bulk path no client can beat). Prints rows per second, their ratio, and the copy
 // job's peak memory at N and at N/10, each size measured in a process of its own (a second run in
 // the same process could not show less than what the first left held).
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "bench/insert_paths.h"
@@ -18,8 +16,10 @@
 #include "data/drivers/firebird/fb_driver.h"
 #include "data/drivers/install.h"
 #include "data/query.h"
+#include "platform/process.h"
 
 using namespace bm::data;
+namespace platform = bm::platform;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -50,25 +50,6 @@ double seconds_since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-// Peak resident memory (kB) since the last reset.
-long peak_kb() {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-long current_kb() {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
-}
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 struct JobRun {
   double seconds;
   long peak_kb, base_kb;
@@ -82,11 +63,11 @@ JobRun copy_job(Connection& src, Connection& dst, const std::string& table, cons
   BatchMove job("BatchMove9");
   job.source = &source;
   job.destination = &dest;
-  reset_peak();
-  long base = current_kb();
+  platform::reset_peak_memory();
+  long base = platform::resident_memory_kb();
   auto t = Clock::now();
   BatchStats stats = job.execute();
-  return {seconds_since(t), peak_kb(), base, std::move(stats)};
+  return {seconds_since(t), platform::peak_memory_kb(), base, std::move(stats)};
 }
 
 void fill(Connection& c, long rows) {
@@ -197,12 +178,14 @@ int main(int argc, char** argv) {
   }
 
   // N/10 in a process of its own.
-  std::string small_dir = dir + "/small", out = dir + "/small.txt";
+  std::string small_dir = dir + "/small";
   std::filesystem::create_directories(small_dir);
-  std::string cmd = "\"" + std::string(argv[0]) + "\" --memory-only --rows " + std::to_string(rows / 10) +
-                    " --dir \"" + small_dir + "\" > \"" + out + "\"";
+  platform::ProcessRun small = platform::run_process(
+      platform::this_program(), "--memory-only --rows " + std::to_string(rows / 10) + " --dir \"" + small_dir + "\"");
+  // The figures are the run's last line.
+  std::string last = small.output.substr(small.output.find_last_of('\n', small.output.size() - 2) + 1);
   long small_peak = 0, small_base = 0, small_rows = 0;
-  if (std::system(cmd.c_str()) != 0 || !(std::ifstream(out) >> small_peak >> small_base >> small_rows)) {
+  if (small.exit_code != 0 || !(std::istringstream(last) >> small_peak >> small_base >> small_rows)) {
     std::printf("the run at %ld rows failed\n", rows / 10);
     return 1;
   }

@@ -14,6 +14,7 @@
 #include "data/drivers/install.h"
 #include "data/message_port.h"
 #include "data/query.h"
+#include "platform/process.h"
 #include "migrate/bas_dm.h"
 #include "migrate/standard_copy_plan.h"
 #include "tests/fixtures/standard_db.h"
@@ -50,8 +51,7 @@ int64_t copied_rows(data::Connection& c) {
 
 // gbak of the Debian package, embedded (local paths, no server).
 bool gbak(const std::string& args) {
-  std::string cmd = "gbak -user SYSDBA -password 415903 " + args + " > /dev/null";
-  return std::system(cmd.c_str()) == 0;
+  return bm::platform::run_process("gbak", "-user SYSDBA -password 415903 " + args).exit_code == 0;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "data/query.h"
 #include "migrate/bas_dm.h"
 #include "migrate/standard_copy_plan.h"
+#include "platform/utf8.h"
 #include "tests/fixtures/standard_db.h"
 
 namespace bm::cli {
@@ -63,12 +64,12 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 int run_demo(const std::vector<std::string>& args) {
   Options o(args, {"--dir", "--scale"});
-  std::filesystem::path dir = std::filesystem::absolute(o.get("--dir", "demo"));
+  std::filesystem::path dir = std::filesystem::absolute(platform::utf8_path(o.get("--dir", "demo")));
   int scale = int_option(o, "--scale", 20, 1, 1000);
   std::filesystem::create_directories(dir);
-  std::string shop = (dir / "shop.fdb").string(), target = (dir / "target.fdb").string();
-  std::filesystem::remove(shop);
-  std::filesystem::remove(target);
+  std::string shop = platform::path_utf8(dir / "shop.fdb"), target = platform::path_utf8(dir / "target.fdb");
+  std::filesystem::remove(dir / "shop.fdb");
+  std::filesystem::remove(dir / "target.fdb");
 
   std::printf("示例书店（源）:   %s\n新装数据库（目标）: %s\n", shop.c_str(), target.c_str());
   auto t = std::chrono::steady_clock::now();

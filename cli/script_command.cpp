@@ -14,13 +14,14 @@
 #include "data/drivers/install.h"
 #include "data/query.h"
 #include "data/script.h"
+#include "platform/utf8.h"
 
 namespace bm::cli {
 
 namespace {
 
 std::string read_file(const std::string& path) {
-  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+  std::ifstream in(platform::utf8_path(path), std::ios::binary);
   if (!in) throw UsageError("读不到脚本文件: " + path);
   std::ostringstream text;
   text << in.rdbuf();

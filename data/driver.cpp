@@ -1,6 +1,6 @@
 #include "data/driver.h"
 
-#include <strings.h>
+#include "data/ascii_case.h"
 
 namespace bm::data {
 
@@ -34,7 +34,7 @@ std::string param_value(const std::vector<std::string>& params, const std::strin
   for (const auto& line : params) {
     auto eq = line.find('=');
     if (eq == std::string::npos || eq != name.size()) continue;
-    if (strncasecmp(line.c_str(), name.c_str(), eq) == 0) return line.substr(eq + 1);
+    if (iequals(std::string_view(line).substr(0, eq), name)) return line.substr(eq + 1);
   }
   return {};
 }

@@ -1,9 +1,9 @@
 #include "data/query.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
+
+#include "data/ascii_case.h"
 
 namespace bm::data {
 
@@ -203,7 +203,7 @@ int Query::field_index(const std::string& field) const {
   require_active();
   const auto& cols = stmt_->result_columns();
   for (size_t i = 0; i < cols.size(); ++i)
-    if (strcasecmp(cols[i].name.c_str(), field.c_str()) == 0) return static_cast<int>(i);
+    if (iequals(cols[i].name, field)) return static_cast<int>(i);
   return -1;
 }
 

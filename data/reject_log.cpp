@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/local_time.h"
+#include "platform/utf8.h"
 
 namespace bm::data {
 
@@ -14,10 +15,10 @@ std::string write_reject_log(const std::string& dir, const std::string& job, con
   std::tm tm = platform::local_time(now);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::filesystem::path folder = dir.empty() ? std::filesystem::current_path() : std::filesystem::path(dir);
+  std::filesystem::path folder = dir.empty() ? std::filesystem::current_path() : platform::utf8_path(dir);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::filesystem::path path = folder / (job + "-" + table + "-" + stamp + ".log");
+  std::filesystem::path path = folder / platform::utf8_path(job + "-" + table + "-" + stamp + ".log");
   std::ofstream out(path, std::ios::binary);
   if (!out) return {};
   out << "\xEF\xBB\xBF";  // so that Notepad reads the Chinese text as UTF-8
@@ -28,7 +29,7 @@ std::string write_reject_log(const std::string& dir, const std::string& job, con
     out << (r.reason == RejectedRow::Reason::Key ? "键重复" : "数值不符") << '\t' << r.source_row << '\t' << r.key
         << '\t' << r.detail << "\r\n";
   out.close();
-  return out ? path.string() : std::string();
+  return out ? platform::path_utf8(path) : std::string();
 }
 
 std::string left_out_summary(const std::string& table, const BatchStats& stats, const std::string& log_path) {

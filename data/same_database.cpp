@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/utf8.h"
+
 namespace bm::data {
 
 namespace {
@@ -54,10 +56,6 @@ bool has_host(const std::string& name) {
   return colon != std::string::npos && colon > 1;
 }
 
-std::filesystem::path file_path(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 bool same_file(const std::string& a, const std::string& b) {
   std::string ta = trim(a), tb = trim(b);
   if (ta.empty() || tb.empty()) return false;
@@ -67,7 +65,7 @@ bool same_file(const std::string& a, const std::string& b) {
     return lower(ta.substr(0, ca)) == lower(tb.substr(0, cb)) && same_file(ta.substr(ca + 1), tb.substr(cb + 1));
   }
   std::error_code ec;
-  std::filesystem::path pa = file_path(ta), pb = file_path(tb);
+  std::filesystem::path pa = platform::utf8_path(ta), pb = platform::utf8_path(tb);
   if (std::filesystem::equivalent(pa, pb, ec) && !ec) return true;
   ec.clear();
   std::filesystem::path na = std::filesystem::weakly_canonical(pa, ec);

@@ -1,7 +1,6 @@
 #include "data/script.h"
 
 #include <cctype>
-#include <strings.h>
 
 #include "data/query.h"
 

@@ -1,6 +1,6 @@
 #include "data/stored_proc.h"
 
-#include <strings.h>
+#include "data/ascii_case.h"
 
 namespace bm::data {
 
@@ -9,7 +9,7 @@ StoredProc::StoredProc(std::string component, Connection& connection, std::strin
 
 void StoredProc::set_param(const std::string& name, int64_t value) {
   for (auto& p : params_) {
-    if (strcasecmp(p.first.c_str(), name.c_str()) == 0) {
+    if (iequals(p.first, name)) {
       p.second = value;
       return;
     }

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <cstdlib>
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -21,8 +23,19 @@ std::vector<std::string> command_arguments(int, char**) {
   return args;
 }
 
+namespace {
+UINT code_page_before = 0;
+void restore_code_page() {
+  std::fflush(nullptr);  // what is still buffered is UTF-8 too
+  SetConsoleOutputCP(code_page_before);
+}
+}  // namespace
+
 void prepare_console() {
-  SetConsoleOutputCP(CP_UTF8);
+  // The console keeps its code page after the program ends: the one it had comes back then.
+  code_page_before = GetConsoleOutputCP();
+  if (code_page_before != 0 && code_page_before != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+    std::atexit(restore_code_page);
   for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     HANDLE h = GetStdHandle(which);
     DWORD mode = 0;

@@ -1,12 +1,13 @@
 #include "platform/registry_store.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "platform/environment.h"
 #include "platform/rdp_port.h"
+#include "platform/utf8.h"
 
 namespace bm::platform {
 
@@ -69,11 +70,11 @@ class FolderRegistry : public RegistryStore {
   explicit FolderRegistry(std::string folder) : folder_(std::move(folder)) {}
 
   std::unique_ptr<RegistryKey> open_key(const std::string& path) override {
-    fs::path dir = fs::path(folder_) / kRoot;
+    fs::path dir = utf8_path(folder_) / kRoot;
     std::stringstream parts(path);
     std::string part;
     while (std::getline(parts, part, '\\'))
-      if (!part.empty()) dir /= part;
+      if (!part.empty()) dir /= utf8_path(part);
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
       throw RegistryError(std::string("无法打开注册表键 ") + kRoot + "\\" + path);
@@ -91,11 +92,12 @@ std::unique_ptr<RegistryStore> folder_registry(const std::string& folder) {
 }
 
 std::string default_registry_folder() {
-  if (const char* dir = std::getenv("BOOKMOVE_REGISTRY_DIR"); dir && *dir) return dir;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-    return (fs::path(config) / "bookmove" / "registry").string();
-  const char* home = std::getenv("HOME");
-  return (fs::path(home ? home : ".") / ".config" / "bookmove" / "registry").string();
+  auto set = [](const char* name) { return environment_variable(name).value_or(""); };
+  if (std::string dir = set("BOOKMOVE_REGISTRY_DIR"); !dir.empty()) return dir;
+  if (std::string config = set("XDG_CONFIG_HOME"); !config.empty())
+    return path_utf8(utf8_path(config) / "bookmove" / "registry");
+  std::string home = set("HOME");
+  return path_utf8(utf8_path(home.empty() ? "." : home) / ".config" / "bookmove" / "registry");
 }
 
 std::unique_ptr<RegistryStore> machine_registry() {

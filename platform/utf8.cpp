@@ -2,6 +2,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
 #endif
 
 namespace bm::platform {
@@ -25,9 +30,17 @@ std::string from_wide(const std::wstring& wide) {
 
 std::filesystem::path utf8_path(const std::string& utf8) { return std::filesystem::path(to_wide(utf8)); }
 std::string path_utf8(const std::filesystem::path& path) { return from_wide(path.wstring()); }
+
+void use_utf8_c_library_text() {}
 #else
 std::filesystem::path utf8_path(const std::string& utf8) { return std::filesystem::path(utf8); }
 std::string path_utf8(const std::filesystem::path& path) { return path.string(); }
+
+void use_utf8_c_library_text() {
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset && std::strcmp(codeset, "UTF-8") == 0) return;
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+}
 #endif
 
 }  // namespace bm::platform

@@ -16,4 +16,8 @@ std::filesystem::path utf8_path(const std::string& utf8);
 // The name of a path as UTF-8.
 std::string path_utf8(const std::filesystem::path& path);
 
+// Makes the C library's character set UTF-8 where it decides how text bytes name files (not on
+// Windows, whose file names are UTF-16); numbers and messages keep their locale.
+void use_utf8_c_library_text();
+
 }  // namespace bm::platform

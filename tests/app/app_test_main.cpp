@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cstdlib>
 
 #include "app/program_look.h"
 #include "data/drivers/install.h"
+#include "platform/environment.h"
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // also when started by hand
+  // Also when started by hand.
+  if (!bm::platform::environment_variable("QT_QPA_PLATFORM")) bm::platform::set_environment_variable("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   bm::app::apply_program_look(app);  // as the program starts
   bm::data::install_default_drivers();

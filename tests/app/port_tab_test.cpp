@@ -3,11 +3,11 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/port_tab.h"
+#include "platform/environment.h"
 #include "platform/rdp_port.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_dir.h"
@@ -22,8 +22,8 @@ using platform::kRdpKeyTwo;
 
 class PortSettings : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("BOOKMOVE_REGISTRY_DIR", dir.path().c_str(), 1); }
-  void TearDown() override { unsetenv("BOOKMOVE_REGISTRY_DIR"); }
+  void SetUp() override { platform::set_environment_variable("BOOKMOVE_REGISTRY_DIR", dir.path()); }
+  void TearDown() override { platform::set_environment_variable("BOOKMOVE_REGISTRY_DIR", ""); }
 
   fs::path key_folder(const char* key) {
     fs::path p = fs::path(dir.path()) / "HKEY_LOCAL_MACHINE";

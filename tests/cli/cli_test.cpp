@@ -5,6 +5,8 @@
 #include <string>
 
 #include "data/drivers/install.h"
+#include "platform/environment.h"
+#include "platform/utf8.h"
 #include "tests/fixtures/standard_db.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -36,9 +38,9 @@ TEST(Cli, ChineseArgumentsAndAMissingFirebirdClient) {
   EXPECT_TRUE(has(unknown.out, "未知的命令: 转移书店")) << unknown.out;
 
   bm::test::TempDir dir;
-  bm::test::set_environment("BOOKMOVE_FBCLIENT", dir.file("no-firebird-client-here"));
+  bm::platform::set_environment_variable("BOOKMOVE_FBCLIENT", dir.file("no-firebird-client-here"));
   CliRun run = cli("standard --source " + dir.file("书店.fdb") + " --target " + dir.file("t.fdb") + " --steps clear");
-  bm::test::set_environment("BOOKMOVE_FBCLIENT", "");
+  bm::platform::set_environment_variable("BOOKMOVE_FBCLIENT", "");
   EXPECT_TRUE(has(run.out, "[注意] The Firebird client library cannot be loaded (" + dir.file("no-firebird-client-here")))
       << run.out;
 }
@@ -348,7 +350,7 @@ TEST(Cli, AMaintenanceOperationThatFailsExitsWithOne) {
   EXPECT_EQ(r.code, 1) << r.out;
 }
 
-void write(const std::string& path, const std::string& text) { std::ofstream(std::filesystem::path(std::u8string(path.begin(), path.end()))) << text; }
+void write(const std::string& path, const std::string& text) { std::ofstream(bm::platform::utf8_path(path)) << text; }
 
 // Scripts build databases from the console: an isql-style one into a new Firebird file (at a
 // path with Chinese characters), T-SQL batches into a new database on the stand-in.
@@ -361,23 +363,33 @@ TEST(Cli, RunsADatabaseScript) {
   CliRun fb = cli("script --database " + fdb + " --create " + dir.file("fb.sql"));
   EXPECT_EQ(fb.code, 0) << fb.out;
   EXPECT_TRUE(has(fb.out, "[提示] 脚本已执行：2 条语句")) << fb.out;
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(std::u8string(fdb.begin(), fdb.end()))))
+  EXPECT_TRUE(std::filesystem::exists(bm::platform::utf8_path(fdb)))
       << "the file carries the name it was given";
   bm::data::install_default_drivers();
   EXPECT_EQ(count_rows(bm::data::DriverKind::INTRBASE, bm::data::profiles::file_profile(fdb), "T"), "1");
   CliRun again = cli("script --database " + fdb + " " + dir.file("fb.sql"));
   EXPECT_EQ(again.code, 1) << "the table exists now\n" << again.out;
   EXPECT_TRUE(has(again.out, "[错误] ")) << again.out;
+}
 
-  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) return;  // the console test runs on the stand-in
-  std::string server = dir.file("sqlserver");
-  std::filesystem::create_directories(server);
-  write(dir.file("ts.sql"), "CREATE TABLE t (a int)\ngo\nINSERT INTO t VALUES (1)\nINSERT INTO t VALUES (2)\nGO\n");
-  CliRun ts = cli("script --database vendor --create --sqlserver-standin " + server + " " + dir.file("ts.sql"));
+// T-SQL batches into a new database on the stand-in; the stand-in's folder and the script carry
+// Chinese names, which reach the file system whole on every system.
+TEST(Cli, RunsATsqlScriptFromChineseNamedFiles) {
+  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
+  bm::test::TempDir dir;
+  std::string server = dir.file("替身服务器");
+  std::filesystem::create_directories(bm::platform::utf8_path(server));
+  write(dir.file("建库脚本.sql"), "CREATE TABLE t (a int)\ngo\nINSERT INTO t VALUES (1)\nINSERT INTO t VALUES (2)\nGO\n");
+  CliRun ts = cli("script --database vendor --create --sqlserver-standin " + server + " " + dir.file("建库脚本.sql"));
   EXPECT_EQ(ts.code, 0) << ts.out;
   EXPECT_TRUE(has(ts.out, "[提示] 脚本已执行：2 个批")) << ts.out;
+  EXPECT_TRUE(std::filesystem::exists(bm::platform::utf8_path(server) / "vendor.sqlsrv.db"));
   bm::fixtures::use_test_sqlserver(server);
   EXPECT_EQ(count_rows(bm::data::DriverKind::MSSQL, bm::data::profiles::server_profile("vendor"), "t"), "2");
+
+  CliRun missing = cli("script --database vendor --sqlserver-standin " + server + " " + dir.file("没有的脚本.sql"));
+  EXPECT_EQ(missing.code, 2) << missing.out;
+  EXPECT_TRUE(has(missing.out, "没有的脚本.sql")) << "the message names the file as given\n" << missing.out;
 }
 
 }  // namespace

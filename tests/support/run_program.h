@@ -14,8 +14,4 @@ struct ProgramRun {
 // command line, UTF-8.
 ProgramRun run_program(const std::string& program, const std::string& args);
 
-// Sets (or with an empty value removes) a variable of this process's environment; programs
-// started afterwards inherit it.
-void set_environment(const std::string& name, const std::string& value);
-
 }  // namespace bm::test

@@ -1,12 +1,12 @@
 #include "data/drivers/firebird/fb_loader.h"
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "data/error.h"
+#include "platform/environment.h"
 #include "platform/shared_library.h"
 
 namespace bm::data::firebird {
@@ -14,7 +14,7 @@ namespace bm::data::firebird {
 namespace {
 
 std::vector<std::string> candidates() {
-  if (const char* file = std::getenv("BOOKMOVE_FBCLIENT"); file && *file) return {file};
+  if (std::string file = platform::environment_variable("BOOKMOVE_FBCLIENT").value_or(""); !file.empty()) return {file};
 #ifdef _WIN32
   return {"fbclient.dll"};
 #else

@@ -1,9 +1,8 @@
 #include "data/drivers/firebird/fb_session.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
+#include "data/ascii_case.h"
 #include "data/drivers/firebird/fb_api.h"
 #include "data/drivers/firebird/fb_file_name.h"
 #include "data/drivers/firebird/fb_statement.h"
@@ -268,7 +267,7 @@ void FbSession::call_procedure(const std::string& name,
   auto unknown_parameter = [&](const std::vector<std::string>& inputs) -> std::string {
     for (const auto& p : params) {
       bool known = false;
-      for (const auto& in : inputs) known = known || strcasecmp(in.c_str(), p.first.c_str()) == 0;
+      for (const auto& in : inputs) known = known || iequals(in, p.first);
       if (!known) return p.first;
     }
     return {};
@@ -287,7 +286,7 @@ void FbSession::call_procedure(const std::string& name,
     sql += i ? ", ?" : " ?";
     Value v;
     for (const auto& p : params)
-      if (strcasecmp(inputs[i].c_str(), p.first.c_str()) == 0) v = p.second;
+      if (iequals(inputs[i], p.first)) v = p.second;
     values.push_back(v);
   }
   try {

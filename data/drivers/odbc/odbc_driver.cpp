@@ -1,16 +1,15 @@
 #include "data/drivers/odbc/odbc_driver.h"
 
-#include <strings.h>
-
 #include <filesystem>
 
+#include "data/ascii_case.h"
 #include "data/drivers/odbc/odbc_session.h"
 
 namespace bm::data::odbc {
 
 namespace {
 
-bool same_name(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool same_name(const std::string& a, const char* b) { return iequals(a, b); }
 
 #ifndef _WIN32
 // FreeTDS's ODBC driver, by path so that nothing has to be registered in odbcinst.ini.

@@ -1,10 +1,10 @@
 // Session::describe_table through the catalog functions (SQLColumns, SQLPrimaryKeys), with SQL
 // Server's own column properties for identity and computed columns.
-#include <strings.h>
 
 #include <algorithm>
 #include <map>
 
+#include "data/ascii_case.h"
 #include "data/drivers/odbc/odbc_session.h"
 #include "data/drivers/odbc/odbc_statement.h"
 
@@ -28,7 +28,7 @@ int64_t int_at(SQLHSTMT h, SQLUSMALLINT col) {
   return succeeded(rc) && ind != SQL_NULL_DATA ? v : 0;
 }
 
-bool same_name(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool same_name(const std::string& a, const std::string& b) { return iequals(a, b); }
 
 bool ends_with_nocase(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && same_name(s.substr(s.size() - tail.size()), tail);

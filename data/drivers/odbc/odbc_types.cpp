@@ -1,11 +1,11 @@
 #include "data/drivers/odbc/odbc_types.h"
 
 #include <algorithm>
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "data/ascii_case.h"
 
 namespace bm::data::odbc {
 
@@ -27,7 +27,7 @@ namespace {
 
 // "NUMERIC(9,2)" -> 9, 2; "DECIMAL" -> 0, 0. False for other names.
 bool exact_type_name(const std::string& type_name, int& precision, int& scale) {
-  if (strncasecmp(type_name.c_str(), "NUMERIC", 7) != 0 && strncasecmp(type_name.c_str(), "DECIMAL", 7) != 0)
+  if (!istarts_with(type_name, "NUMERIC") && !istarts_with(type_name, "DECIMAL"))
     return false;
   precision = scale = 0;
   std::sscanf(type_name.c_str() + 7, " (%d , %d", &precision, &scale);

@@ -5,6 +5,7 @@
 #include "data/drivers/standin/standin_driver.h"
 #include "data/drivers/standin/standin_session.h"
 #include "data/error.h"
+#include "platform/utf8.h"
 
 namespace bm::data::standin {
 
@@ -874,12 +875,13 @@ void StandinSession::database_statement(const Tokens& t, size_t b, size_t e) {
   if (!t[i].is_name()) throw DbError(syntax_error_near(t[i]));
   std::string name = t[i].text;
   namespace fs = std::filesystem;
-  fs::path file = database_file(folder_, name);
+  std::string file_name = database_file(folder_, name);  // UTF-8, as SQLite takes it
+  fs::path file = platform::utf8_path(file_name);
   if (create) {
     if (iequals(name, "master") || fs::exists(file))
       throw DbError("Database '" + name + "' already exists. Choose a different database name.");
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file_name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
       sqlite3_close(db);
       throw DbError("CREATE DATABASE failed for '" + name + "'.");
     }
@@ -892,8 +894,8 @@ void StandinSession::database_statement(const Tokens& t, size_t b, size_t e) {
   if (!fs::exists(file))
     throw DbError("Cannot drop the database '" + name + "', because it does not exist or you do not have permission.");
   fs::remove(file);
-  fs::remove(file.string() + "-wal");
-  fs::remove(file.string() + "-shm");
+  fs::remove(platform::utf8_path(file_name + "-wal"));
+  fs::remove(platform::utf8_path(file_name + "-shm"));
   (void)e;
 }
 

@@ -5,6 +5,7 @@
 #include "data/drivers/standin/standin_session.h"
 #include "data/drivers/standin/tsql_lexer.h"
 #include "data/error.h"
+#include "platform/utf8.h"
 
 namespace bm::data::standin {
 
@@ -18,7 +19,7 @@ class StandinDriver : public Driver {
     std::string name = param_value(params, "DATABASE NAME");
     if (name.empty()) name = "master";
     std::string file = database_file(folder_, name);
-    if (!iequals(name, "master") && !std::filesystem::exists(file))
+    if (!iequals(name, "master") && !std::filesystem::exists(platform::utf8_path(file)))
       throw DbError("Cannot open database \"" + name + "\" requested by the login. The login failed.",
                     DbError::Kind::Connection);
     return std::make_unique<StandinSession>(file, name, folder_);
@@ -31,16 +32,16 @@ class StandinDriver : public Driver {
 }  // namespace
 
 std::string database_file(const std::string& folder, const std::string& name) {
-  return (std::filesystem::path(folder) / (lower(name) + ".sqlsrv.db")).string();
+  return platform::path_utf8(platform::utf8_path(folder) / platform::utf8_path(lower(name) + ".sqlsrv.db"));
 }
 
 std::shared_ptr<Driver> make_driver(const std::string& folder) {
-  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(platform::utf8_path(folder));
   return std::make_shared<StandinDriver>(folder);
 }
 
 void create_database(const std::string& folder, const std::string& name) {
-  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(platform::utf8_path(folder));
   StandinSession master(database_file(folder, "master"), "master", folder);
   auto stmt = master.prepare("CREATE DATABASE [" + name + "]");
   stmt->execute({});

@@ -1,0 +1,25 @@
+// Other programs started from this one, and what this process holds in memory.
+#pragma once
+#include <string>
+
+namespace bm::platform {
+
+struct ProcessRun {
+  int exit_code = -1;  // -1 when the program did not end by itself
+  std::string output;  // standard output and standard error together
+};
+
+// Runs `program` with the command line `arguments` (UTF-8, quoted as a shell would need it) and
+// waits for it to end.
+ProcessRun run_process(const std::string& program, const std::string& arguments);
+
+// The file of the running program, UTF-8.
+std::string this_program();
+
+// Resident memory of this process in kB: now, and the peak since start or since the last reset.
+long resident_memory_kb();
+long peak_memory_kb();
+// Starts a new peak where the system allows it (Linux); elsewhere the peak stays the process's.
+void reset_peak_memory();
+
+}  // namespace bm::platform
