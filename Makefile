@@ -48,8 +48,10 @@ windows: windows-deps
 	  -DBOOKMOVE_GTEST_SOURCE=/usr/src/googletest $(CCACHE) > /dev/null
 	cmake --build $(WIN_BUILD) -j$(JOBS)
 
+# The suites under Wine, then a check that Firebird suites without a client are reported as not run.
 windows-test: windows
 	bash scripts/windows-test.sh $(WIN_BUILD)
+	bash scripts/windows-test-reporting.sh $(WIN_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(WIN_BUILD)

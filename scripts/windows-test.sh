@@ -7,6 +7,8 @@
 # ODBC goes through Wine's odbc32 to the host's unixODBC: the drivers are registered here under
 # the names they have on Windows, so the tests use Windows connection strings.
 # Usage: windows-test.sh [BUILD_FOLDER]   (build-windows by default)
+# WINDOWS_TEST_ONLY="suite ..." runs only those suites (cli_test_firebird: the console's Firebird
+# cases); WINDOWS_TEST_LOGS names the folder of the logs.
 set -uo pipefail
 build=$(realpath "${1:-build-windows}")
 bin=$build/bin
@@ -53,12 +55,20 @@ wineboot -i > /dev/null 2>&1
 wineserver -p 2> /dev/null  # one server for all the runs
 
 passed=0 failed=0 skipped=0 not_run=0
-log=$build/windows-test-logs
+log=${WINDOWS_TEST_LOGS:-$build/windows-test-logs}
 rm -rf "$log"
 mkdir -p "$log"
 
+wanted() {  # name
+  [ -z "${WINDOWS_TEST_ONLY:-}" ] && return 0
+  local w
+  for w in $WINDOWS_TEST_ONLY; do [ "$w" = "$1" ] && return 0; done
+  return 1
+}
+
 run_suite() {  # name [gtest filter [log name]]
   local name=$1 filter=${2:-*} logname=${3:-$1}
+  wanted "$logname" || return 0
   if [ ! -f "$bin/$name.exe" ]; then
     echo "FAILED   $name: $bin/$name.exe was not built"
     failed=$((failed + 1)); return
@@ -87,11 +97,12 @@ run_suite() {  # name [gtest filter [log name]]
        $0 !~ /^\[/ && $0 != "" { why = $0 }' "$file"
 }
 
-not_run() {  # name reason [gtest filter]
+not_run() {  # name reason [gtest filter [log name]]
+  wanted "${4:-$1}" || return 0
   local count
   count=$( (cd "$bin" && wine "$1.exe" --gtest_list_tests ${3:+--gtest_filter="$3"}) 2> /dev/null | grep -c '^  ')
   not_run=$((not_run + count))
-  echo "NOT RUN  $1: $count tests ($2)"
+  echo "NOT RUN  ${4:-$1}: $count tests ($2)"
 }
 
 is_firebird_suite() {
@@ -117,10 +128,11 @@ if [ $have_firebird = yes ]; then
 else
   why="no Windows Firebird client: put fbclient.dll and its plugins in $bin"
   for s in "${suites[@]}"; do is_firebird_suite "$s" && not_run "$s" "$why"; done
-  not_run cli_test "$why" "-$cli_plain"
+  not_run cli_test "$why" "-$cli_plain" cli_test_firebird
 fi
 # A Firebird suite that was not built is a failure, not a suite that did not apply.
 for s in "${firebird[@]}"; do
+  wanted "$s" || continue
   [ -f "$bin/$s.exe" ] || { echo "FAILED   $s: $bin/$s.exe was not built"; failed=$((failed + 1)); }
 done
 wineserver -k 2> /dev/null
