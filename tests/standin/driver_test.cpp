@@ -182,6 +182,46 @@ TEST_F(StandinTest, ResultValuesHaveTheColumnsTypes) {
   EXPECT_FALSE(stmt->fetch(row));
 }
 
+// A row of parameters is stored by the session itself; it must end as the same stored values,
+// the same refusals and the same defaults as a row of literals.
+TEST_F(StandinTest, ParametersAndLiteralsAreStoredAlike) {
+  run("CREATE TABLE t (id int PRIMARY KEY, c char(4), m money, sm smallmoney, n numeric(6,2), dt datetime, "
+      "k int, pad char(3) DEFAULT 'a', cash money DEFAULT 1)");
+  const std::string cols = "INSERT INTO t (id, c, m, sm, n, dt, k) VALUES ";
+  run(cols + "(1, 'ab', 922337203685477.5807, -214748.3648, 1234.565, '2011-03-01 10:20:30.5', '42')");
+  run(cols + "(?, ?, ?, ?, ?, ?, ?)",
+      {int64_t{2}, std::string("ab"), data::Decimal{INT64_MAX, 4}, data::Decimal{-2147483648LL, 4}, 1234.565,
+       data::Timestamp{{2011, 3, 1}, {10, 20, 30, 5000}}, std::string("42")});
+  EXPECT_EQ(run("SELECT c, m, sm, n, dt, k, pad, cash FROM t ORDER BY id"),
+            (std::vector<std::string>{"ab  |922337203685477.5807|-214748.3648|1234.57|2011-03-01 10:20:30.500|42|a  |1.0000",
+                                      "ab  |922337203685477.5807|-214748.3648|1234.57|2011-03-01 10:20:30.500|42|a  |1.0000"}));
+
+  struct Refused {
+    const char* name;
+    std::vector<Value> row;
+    const char* error;
+  } refused[] = {
+      {"text into int", {int64_t{3}, Value{}, Value{}, Value{}, Value{}, Value{}, std::string("x")},
+       "Conversion failed when converting the varchar value 'x' to data type int."},
+      {"money past its range", {int64_t{3}, Value{}, Value{}, data::Decimal{2147483648LL, 4}, Value{}, Value{}, Value{}},
+       "Arithmetic overflow error converting numeric to data type smallmoney."},
+      {"numeric past its precision", {int64_t{3}, Value{}, Value{}, Value{}, data::Decimal{1000000, 2}, Value{}, Value{}},
+       "Arithmetic overflow error converting numeric to data type numeric."},
+      {"too long for char(4)", {int64_t{3}, std::string("abcde"), Value{}, Value{}, Value{}, Value{}, Value{}},
+       "String or binary data would be truncated."},
+      {"key twice", {int64_t{2}, Value{}, Value{}, Value{}, Value{}, Value{}, Value{}}, "Violation of PRIMARY KEY"},
+  };
+  for (const auto& r : refused) {
+    try {
+      run(cols + "(?, ?, ?, ?, ?, ?, ?)", r.row);
+      ADD_FAILURE() << r.name;
+    } catch (const DbError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.error), std::string::npos) << r.name << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(run("SELECT count(*) FROM t"), (std::vector<std::string>{"2"}));
+}
+
 TEST_F(StandinTest, CallProcedureByParameterName) {
   run("CREATE TABLE PROC_LOG (A int, B int)");
   run("CREATE PROCEDURE ADD_LOG @A int, @B int AS INSERT INTO PROC_LOG (A, B) VALUES (@A, @B)");
