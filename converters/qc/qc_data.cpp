@@ -181,7 +181,7 @@ const std::vector<CommandDef> kViews = {
       "SELECT dbo.sale_title.*, t.total_con, t.total_my, t.total_sy, t.total_qty",
       "FROM dbo.sale_title LEFT OUTER JOIN",
       "  (SELECT dh, SUM(sp_qty) AS total_con, ROUND(SUM(sp_qty * sp_sa_pri), 2) AS total_my,",
-      "     ROUND(SUM(sp_qty * sp_sa_pri * CASE WHEN sp_zk > 1 THEN sp_zk * 0.01 ELSE sp_zk END), 2) AS total_sy,",
+      "     ROUND(SUM(sp_qty * sp_sa_pri * CASE WHEN sp_zk > 1 THEN sp_zk / 100 ELSE sp_zk END), 2) AS total_sy,",
       "     COUNT(*) AS total_qty",
       "   FROM dbo.sale_content GROUP BY dh) t ON dbo.sale_title.dh = t.dh"}},
 };

@@ -108,6 +108,11 @@ const std::vector<Construct>& constructs() {
        "UPDATE lim SET n = n - 0.0001 + m * 2, m = isnull(m, 0) + 922337203685477 WHERE id = 2",
        "SELECT n, m FROM tot UNION ALL SELECT n, m FROM lim WHERE id = 2",
        {"99999999999999.9999|0.3000", "0.4008|922337203685477.2000"}, ""},
+      {"ExactNumbersDivideInsideAView",  // numeric/100 in a view over a table
+       {kInv, "INSERT INTO inv_libup(book_id, discount) VALUES (1, 65)",
+        "CREATE VIEW vw_rate AS SELECT book_id, CASE WHEN discount > 1 THEN discount / 100 ELSE discount END AS rate "
+        "FROM inv_libup"},
+       "SELECT rate FROM vw_rate", "", {"0.65"}, ""},
       {"RoundHalfAwayFromZero",
        {kInv, "INSERT INTO inv_libup(book_id, discount) VALUES (1, 0.655)",
         "INSERT INTO inv_libup(book_id, discount) VALUES (2, -0.125)"},

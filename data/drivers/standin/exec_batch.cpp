@@ -169,6 +169,7 @@ Value StandinSession::evaluate(const Tokens& t, size_t b, size_t e, Params& p) {
   ctx.params = 0;
   ctx.is_user_function = [this](const std::string& n) { return catalog_.object_kind(n) == "FN"; };
   ctx.is_numeric_variable = [this](const std::string& n) { return numeric_variable(n); };
+  ctx.is_decimal_column = decimal_columns(t, b, e, ctx);
   Translator tr(t, b, e, ctx);
   std::string expr = tr.whole_expression();
   sqlite3_stmt* stmt = nullptr;

@@ -786,6 +786,7 @@ void StandinSession::create_routine(const Tokens& t, size_t b, size_t e, bool re
     ++i;
     TranslateContext ctx;
     ctx.is_user_function = [this](const std::string& n) { return catalog_.object_kind(n) == "FN"; };
+    ctx.is_decimal_column = decimal_columns(t, i, e, ctx);
     Translator vt(t, i, e, ctx);
     std::string into;
     bool top = false;
