@@ -1,5 +1,7 @@
 #include "data/drivers/standin/decimal_functions.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
