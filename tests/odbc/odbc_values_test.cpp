@@ -47,6 +47,19 @@ TEST_F(OdbcValues, EveryKindRoundTripsThroughParameters) {
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], cases[i].row) << cases[i].name;
 }
 
+// Exact numbers at the limits of money and decimal(18,4) go out as their digits and come back
+// as them (the column keeps text in SQLite, which would keep only 15 digits of a number).
+TEST_F(OdbcValues, ExactNumbersAtTheirLimitsRoundTrip) {
+  run(*s, {"CREATE TABLE X (ID INTEGER PRIMARY KEY, M DECIMAL TEXT(19,4))"});
+  std::vector<Value> values = {Decimal{INT64_MAX, 4}, Decimal{INT64_MIN, 4}, Decimal{999999999999999999, 4},
+                               Decimal{-999999999999999999, 4}, Decimal{1, 4}};
+  auto insert = s->prepare("INSERT INTO X VALUES (?, ?)");
+  for (size_t i = 0; i < values.size(); ++i) insert->execute({static_cast<int64_t>(i), values[i]});
+  auto rows = select(*s, "SELECT M FROM X ORDER BY ID");
+  ASSERT_EQ(rows.size(), values.size());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], values[i]) << data::to_text(values[i]);
+}
+
 TEST_F(OdbcValues, ResultColumnsCarryNamesAndKinds) {
   auto st = s->prepare("SELECT ID, N, S, TS FROM T");
   st->execute({});
