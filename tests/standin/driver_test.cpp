@@ -4,6 +4,8 @@
 #include "data/drivers/standin/standin_session.h"
 #include "tests/standin/standin_fixture.h"
 
+#include <sqlite3.h>
+
 namespace bm::test {
 namespace {
 
@@ -220,6 +222,27 @@ TEST_F(StandinTest, ParametersAndLiteralsAreStoredAlike) {
     }
   }
   EXPECT_EQ(run("SELECT count(*) FROM t"), (std::vector<std::string>{"2"}));
+}
+
+// A database written when decimal columns held doubles keeps working: its values read as exact
+// numbers at the column's scale, compare and add as numbers, and new rows go in.
+TEST_F(StandinTest, DatabasesWithDoubleDecimalColumnsStayReadable) {
+  run("CREATE TABLE t (id int, n numeric(18,4))");
+  session_.reset();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(data::standin::database_file(dir_.path(), "shop").c_str(), &db), SQLITE_OK);
+    // The table as it was laid out then: a REAL column.
+    for (const char* sql : {"DROP TABLE t", "CREATE TABLE t (\"id\" INT, \"n\" REAL)",
+                            "INSERT INTO t VALUES (1, 12.5), (2, 99999999999.99), (3, -0.0001)"})
+      ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  session_ = connect("shop");
+  run("INSERT INTO t VALUES (?, ?)", {int64_t{4}, data::Decimal{10, 0}});
+  EXPECT_EQ(run("SELECT n FROM t WHERE n > 0 ORDER BY n"),
+            (std::vector<std::string>{"10.0000", "12.5000", "99999999999.9900"}));
+  EXPECT_EQ(run("SELECT id FROM t WHERE n + 1 = 13.5"), (std::vector<std::string>{"1"}));
 }
 
 TEST_F(StandinTest, CallProcedureByParameterName) {
