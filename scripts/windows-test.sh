@@ -42,7 +42,7 @@ export TDSVER=7.3
 # the imports from SQL Server shops run on the stand-in alone).
 firebird=(conformance_firebird conformance_firebird3 standard_workflow_test stock_maintenance_test
           target_guard_test bigcustomer_fixture_test converter_dm_test
-          gms_import_test lj_import_test qim_import_test qim2_import_test)
+          gms_import_test lj_import_test qim_import_test qim2_import_test round_trip_test)
 # The console: its cases that need no Firebird database here, the others with the Firebird suites.
 cli_plain='Cli.HelpAndBadInput:Cli.ChineseArgumentsAndAMissingFirebirdClient:Cli.EveryCommandAnswersHelpAndBadValuesSayWhy'
 cli_plain+=':Cli.RunsATsqlScriptFromChineseNamedFiles:Cli.ImportsAQcShop*:Cli.ImportsAGz70Shop*:Cli.ImportsARuichenShop*'
