@@ -61,6 +61,16 @@ bool ConsolePort::question(const std::string& text) {
   return answer_;
 }
 
+void ConsolePort::report(const std::string& text, const std::string& file) {
+  end_progress_line();
+  last_report_ = text;
+  std::fprintf(out_, "\n%s", text.c_str());
+  if (file.empty())
+    std::fprintf(out_, "[ ] 核对报告无法写入文件。\n\n");
+  else
+    std::fprintf(out_, "核对报告已写入 %s\n\n", file.c_str());
+}
+
 void ConsolePort::progress(const std::string& what, int64_t done, int64_t total) {
   auto now = std::chrono::steady_clock::now();
   if (done == 0 && total < 0) {

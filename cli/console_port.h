@@ -29,6 +29,7 @@ class ConsolePort : public data::MessagePort {
     answer_ = yes;
     yes_option_ = std::move(how_to_say_yes);
   }
+  void report(const std::string& text, const std::string& file) override;
 
   struct JobTiming {
     std::string table;
@@ -38,6 +39,8 @@ class ConsolePort : public data::MessagePort {
   const std::vector<JobTiming>& jobs() const { return jobs_; }
   int errors() const { return errors_; }
   int data_errors() const { return data_errors_; }
+  // The last reconciliation report printed.
+  const std::string& last_report() const { return last_report_; }
 
  private:
   void end_progress_line();
@@ -49,6 +52,7 @@ class ConsolePort : public data::MessagePort {
   int errors_ = 0, data_errors_ = 0;
   std::chrono::steady_clock::time_point started_;
   std::vector<JobTiming> jobs_;
+  std::string last_report_;
 };
 
 }  // namespace bm::cli

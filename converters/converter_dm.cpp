@@ -6,6 +6,7 @@
 #include "data/reject_log.h"
 #include "data/same_database.h"
 #include "migrate/target_guard.h"
+#include "reconcile/report_text.h"
 
 namespace bm::converters {
 
@@ -64,6 +65,7 @@ ConverterDM::Job& ConverterDM::job(int number) {
 }
 
 bool ConverterDM::connect_source(const std::string& field_text) {
+  ledger.clear();  // another source: the jobs so far no longer account for it
   try {
     source.close();
     if (definition.source_connect == SourceConnect::RebuildFromField) {
@@ -117,14 +119,22 @@ void ConverterDM::run_job(int number, const std::string& message, const std::str
   Job& j = job(number);
   j.move.mappings = j.def->mappings;
   j.move.caption = caption;
-  data::BatchStats stats = j.move.execute(port);
-  port->info(message);
-  if (stats.left_out() > 0) {
-    rows_left_out += stats.left_out();
-    // Rows a copy job passed over are never silent: how many, why, and where their keys are.
-    std::string log = data::write_reject_log(reject_log_dir, j.move.component(), j.table.table_name(), stats);
-    port->info(data::left_out_summary(j.table.table_name(), stats, log));
+  reconcile::JobRun run{j.move.component(), j.def->table, j.def->source_sql, j.def->feed, {}, {}, {}};
+  try {
+    run.stats = j.move.execute(port);
+  } catch (const DbError& e) {
+    run.stopped = e.what();
+    ledger.record(std::move(run));
+    throw;
   }
+  port->info(message);
+  if (run.stats.left_out() > 0) {
+    rows_left_out += run.stats.left_out();
+    // Rows a copy job passed over are never silent: how many, why, and where their keys are.
+    std::string log = data::write_reject_log(reject_log_dir, j.move.component(), j.table.table_name(), run.stats);
+    port->info(data::left_out_summary(j.table.table_name(), run.stats, log));
+  }
+  ledger.record(std::move(run));
 }
 
 namespace {
@@ -141,12 +151,30 @@ bool ConverterDM::execute(const std::set<std::string>& ticked) {
   if (migrate::refuse_same_database(*port, source, target)) return false;
   source.open();
   target.open();
-  for (const auto& box : definition.execute_order) {
-    if (!ticked.count(box.checkbox)) continue;
-    std::string caption = box_caption(definition, box.checkbox);
-    for (const auto& jm : box.jobs) run_job(jm.job, jm.message, caption);
+  try {
+    for (const auto& box : definition.execute_order) {
+      if (!ticked.count(box.checkbox)) continue;
+      std::string caption = box_caption(definition, box.checkbox);
+      for (const auto& jm : box.jobs) run_job(jm.job, jm.message, caption);
+    }
+  } catch (const DbError&) {
+    // What arrived before the job stopped is accounted for too; the error box follows.
+    report_copy();
+    throw;
   }
+  report_copy();
   return true;
+}
+
+reconcile::Report ConverterDM::report_copy() {
+  reconcile::ReportInput in;
+  in.title = definition.window.caption;
+  in.runs = &ledger.runs();
+  for (const auto& j : definition.jobs)
+    in.planned.push_back({"BatchMove" + std::to_string(j.number), j.table, j.feed});
+  in.source = &source;
+  in.target = &target;
+  return reconcile::deliver_report(in, reject_log_dir, definition.code, *port);
 }
 
 void ConverterDM::run_actions(const std::vector<Action>& actions) {

@@ -13,6 +13,8 @@
 #include "data/message_port.h"
 #include "data/query.h"
 #include "data/table.h"
+#include "reconcile/ledger.h"
+#include "reconcile/report.h"
 
 namespace bm::converters {
 
@@ -39,8 +41,12 @@ class ConverterDM {
   std::set<std::string> window_boxes;
   // Rows the copy jobs left out since the module was made (each also said in a box).
   int64_t rows_left_out = 0;
-  // Where the keys of rows a copy job left out are written; the working folder when empty.
+  // Where the rows a copy job left out and the reconciliation reports are written; the working
+  // folder when empty.
   std::string reject_log_dir;
+  // What the copy jobs did since the source was connected: the report after "执  行" covers every
+  // job in it, so jobs of an earlier press are not lost from view.
+  reconcile::Ledger ledger;
 
   data::Query& query(const std::string& name);
   data::Command& command(const std::string& name);
@@ -50,9 +56,12 @@ class ConverterDM {
   // The connect buttons: "源数据库ok" / "源连接失败", "目标数据库ok" / "目标连接失败".
   bool connect_source(const std::string& field_text);
   bool connect_target(const std::string& field_text);
-  // "执  行": the jobs of the ticked boxes in the converter's order, a message after each. False
-  // when nothing ran because source and target are one database.
+  // "执  行": the jobs of the ticked boxes in the converter's order, a message after each, then the
+  // reconciliation report (also when a job stopped the step). False when nothing ran because
+  // source and target are one database.
   bool execute(const std::set<std::string>& ticked);
+  // Builds the reconciliation report of the jobs in the ledger, writes it and hands it to the port.
+  reconcile::Report report_copy();
   // What a window holds when one of its buttons is pressed.
   struct WindowState {
     std::string source_field, target_field;  // EdtDataS, EdtDataD

@@ -1,6 +1,7 @@
 #include "data/batch_move.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "data/batch_move_pairing.h"
@@ -335,8 +336,15 @@ std::string BatchStats::summary() const {
          std::to_string(left_out_key) + ", value " + std::to_string(left_out_value) + ")";
 }
 
+namespace {
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+}  // namespace
+
 BatchStats BatchMove::execute(MessagePort* port) {
   stats_ = BatchStats{};
+  auto started = std::chrono::steady_clock::now();
   if (!source || !destination) throw DbError("Invalid batch move parameters");
   bool source_was_open = source->active();
   bool destination_was_open = destination->active();
@@ -354,9 +362,11 @@ BatchStats BatchMove::execute(MessagePort* port) {
       throw;
     }
     Run(*this, port, stats_).go();
+    stats_.seconds = seconds_since(started);
     restore();
     return stats_;
   } catch (...) {
+    stats_.seconds = seconds_since(started);  // a stopped job's statistics carry its time too
     restore();
     throw;
   }

@@ -29,6 +29,7 @@ struct BatchStats {
   int64_t left_out_key = 0;
   int64_t left_out_value = 0;
   std::vector<RejectedRow> rejected;  // every row left out, in source order
+  double seconds = 0;  // how long the job ran
   int64_t left_out() const { return left_out_key + left_out_value; }
   int64_t written() const { return inserted + updated; }
   // "read 12, inserted 9, updated 1, left out 2 (key 1, value 1)"

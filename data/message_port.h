@@ -26,6 +26,10 @@ class MessagePort {
   // A line for the record, not a box (e.g. the database's reason behind "源连接失败"): the console
   // prints it, the program writes it to its log.
   virtual void log(const std::string& /*text*/) {}
+  // The reconciliation report after a workflow's copy step: its text (a table, UTF-8) and the
+  // file it was written to (empty when it could not be written). The program shows it in a
+  // result window, the console prints it.
+  virtual void report(const std::string& /*text*/, const std::string& /*file*/) {}
 };
 
 // The prefix of the data-error box.

@@ -4,6 +4,7 @@
 #include "migrate/standard_copy_plan.h"
 #include "migrate/target_guard.h"
 #include "migrate/trigger_lists.h"
+#include "reconcile/report_text.h"
 
 namespace bm::migrate {
 
@@ -48,6 +49,7 @@ TBAS_DMFrm::Job& TBAS_DMFrm::job(int number) {
 }
 
 bool TBAS_DMFrm::ConnectSource(const std::string& path) {
+  ledger.clear();  // another source: the jobs so far no longer account for it
   try {
     QIMS.close();
     connection_path = path;
@@ -86,9 +88,19 @@ bool TBAS_DMFrm::ConnectTarget(const std::string& path) {
 }
 
 void TBAS_DMFrm::run_job(int number, const char* message, const char* caption) {
-  data::BatchMove& move = job(number).move;
-  move.caption = caption ? caption : "";  // progress names the box that runs the job
-  move.execute(&port);
+  Job& j = job(number);
+  j.move.caption = caption ? caption : "";  // progress names the box that runs the job
+  reconcile::JobRun run{j.move.component(), j.table.table_name(), j.btQuery.sql_text(), {}, {}, {}, {}};
+  for (const auto& def : standard_copy_jobs())
+    if (def.number == number) run.feed = def.feed;
+  try {
+    run.stats = j.move.execute(&port);
+  } catch (const DbError& e) {
+    run.stopped = e.what();
+    ledger.record(std::move(run));
+    throw;
+  }
+  ledger.record(std::move(run));
   port.info(message);
 }
 
@@ -143,15 +155,32 @@ void TBAS_DMFrm::CopyTickedTables(const std::set<std::string>& ticked) {
   if (!distinct_databases()) return;
   QIMS.open();
   QIMD.open();
-  for (const auto& row : ticked_table_order()) {
-    if (!ticked.count(row.checkbox)) continue;
-    if (row.first_statement) data::ExecShow(port, btQryBZB, row.first_statement);
-    const char* caption = nullptr;
-    for (const auto& group : copy_tab_check_boxes())
-      for (const auto& box : group.boxes)
-        if (row.checkbox == std::string(box.name)) caption = box.caption;
-    for (const auto& j : row.jobs) run_job(j.job, j.message, caption);
+  try {
+    for (const auto& row : ticked_table_order()) {
+      if (!ticked.count(row.checkbox)) continue;
+      if (row.first_statement) data::ExecShow(port, btQryBZB, row.first_statement);
+      const char* caption = nullptr;
+      for (const auto& group : copy_tab_check_boxes())
+        for (const auto& box : group.boxes)
+          if (row.checkbox == std::string(box.name)) caption = box.caption;
+      for (const auto& j : row.jobs) run_job(j.job, j.message, caption);
+    }
+  } catch (const DbError&) {
+    ReportCopy();  // what arrived before the job stopped; the error box follows
+    throw;
   }
+  ReportCopy();
+}
+
+reconcile::Report TBAS_DMFrm::ReportCopy() {
+  reconcile::ReportInput in;
+  in.title = "资料系统,进销单据";
+  in.runs = &ledger.runs();
+  for (const auto& def : standard_copy_jobs())
+    in.planned.push_back({"BatchMove" + std::to_string(def.number), def.table, def.feed});
+  in.source = &QIMS;
+  in.target = &QIMD;
+  return reconcile::deliver_report(in, report_dir, "standard", port);
 }
 
 void TBAS_DMFrm::RepairCounters() {

@@ -15,6 +15,8 @@
 #include "data/stored_proc.h"
 #include "data/table.h"
 #include "data/value.h"
+#include "reconcile/ledger.h"
+#include "reconcile/report.h"
 
 namespace bm::migrate {
 
@@ -45,6 +47,10 @@ class TBAS_DMFrm {
   data::Query btQryBZB, Query1, btQryTemp, btQryTemp1, btQryTemp2, btQryCalLib;
   data::StoredProc SPReCallibPur, SPReCallibSal;
   std::string connection_path;  // the path most recently taken from a field of the main window
+  // Where the reconciliation reports are written; the working folder when empty.
+  std::string report_dir;
+  // What the copy jobs did since the source was connected (step three and "执 行").
+  reconcile::Ledger ledger;
 
   Job& job(int number);  // BatchMove<number>
 
@@ -59,7 +65,10 @@ class TBAS_DMFrm {
   bool ClearTarget();
   void CloseTriggers();                                   // step 2
   void CopySystemTables(bool all_system_info);            // step 3 (cbxsys_all)
-  void CopyTickedTables(const std::set<std::string>& ticked);  // "执 行" (check box names)
+  // "执 行" (check box names), then the reconciliation report, also when a job stopped it.
+  void CopyTickedTables(const std::set<std::string>& ticked);
+  // The reconciliation report of the jobs in the ledger, written and handed to the port.
+  reconcile::Report ReportCopy();
   void OpenTriggers();                                    // step 4
   void RepairCounters();                                  // step 5
 

@@ -16,6 +16,7 @@ bool RecordingPort::question(const std::string& text) {
   questions.push_back(text);
   return answer;
 }
+void RecordingPort::report(const std::string& text, const std::string& file) { reports.push_back({text, file}); }
 
 std::vector<std::string> RecordingPort::texts() const {
   std::vector<std::string> out;

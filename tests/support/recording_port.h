@@ -21,6 +21,7 @@ class RecordingPort : public data::MessagePort {
   void progress(const std::string& what, int64_t done, int64_t total) override;
   // Records the question and gives `answer`.
   bool question(const std::string& text) override;
+  void report(const std::string& text, const std::string& file) override;
   void log(const std::string& text) override { log_lines.push_back(text); }
 
   struct Progress {
@@ -35,12 +36,17 @@ class RecordingPort : public data::MessagePort {
   std::vector<std::string> questions;  // kept apart from the boxes
   std::vector<std::string> log_lines;
   bool answer = true;
+  struct Report {
+    std::string text, file;
+  };
+  std::vector<Report> reports;  // reconciliation reports, apart from the boxes
   std::vector<std::string> texts() const;  // the texts of all boxes, in order
   void clear() {
     boxes.clear();
     questions.clear();
     progress_calls = 0;
     progress_reports.clear();
+    reports.clear();
   }
 };
 

@@ -1,0 +1,84 @@
+#include "reconcile/census.h"
+
+#include <cctype>
+
+#include "data/error.h"
+#include "data/query.h"
+
+namespace bm::reconcile {
+
+namespace {
+
+// Firebird keeps names in CHAR columns padded with blanks.
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+const char* tables_query(data::DriverKind kind) {
+  if (kind == data::DriverKind::INTRBASE)
+    return "select rdb$relation_name from rdb$relations where rdb$view_blr is null and "
+           "(rdb$system_flag is null or rdb$system_flag = 0) order by rdb$relation_name";
+  return "select name from sysobjects where xtype = 'U' order by name";
+}
+
+}  // namespace
+
+std::string upper(const std::string& name) {
+  std::string out;
+  for (unsigned char ch : name) out += static_cast<char>(std::toupper(ch));
+  return out;
+}
+
+std::vector<std::string> list_tables(data::Connection& c) {
+  data::Query q("census", c);
+  q.set_sql(tables_query(c.kind()));
+  q.open();
+  std::vector<std::string> out;
+  for (; !q.eof(); q.next()) out.push_back(trimmed(q.field_text(q.fields().at(0).name)));
+  return out;
+}
+
+std::optional<std::string> scalar_text(data::Connection& c, const std::string& sql, std::string* error) {
+  try {
+    data::Query q("census", c);
+    q.set_sql(sql);
+    q.open();
+    if (q.eof() || q.fields().empty()) return std::nullopt;
+    data::Value v = q.current_row().at(0);
+    if (data::is_null(v)) return std::nullopt;
+    return trimmed(data::to_text(v));
+  } catch (const data::DbError& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+}
+
+std::optional<int64_t> scalar_int(data::Connection& c, const std::string& sql, std::string* error) {
+  auto text = scalar_text(c, sql, error);
+  if (!text || text->empty()) return std::nullopt;
+  // A decimal such as "12.00" (an identity's current value, a count on some engines) counts by
+  // its whole part.
+  std::string whole = text->substr(0, text->find('.'));
+  try {
+    size_t used = 0;
+    int64_t n = std::stoll(whole, &used);
+    if (used != whole.size()) return std::nullopt;
+    return n;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<int64_t> count_rows(data::Connection& c, const std::string& table, std::string* error) {
+  std::string name;
+  try {
+    name = c.session().quote_identifier(table);
+  } catch (const data::DbError& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+  return scalar_int(c, "select count(*) from " + name, error);
+}
+
+}  // namespace bm::reconcile

@@ -1,0 +1,64 @@
+// The reconciliation report of a workflow's copy step: where every row of the source went.
+// Per destination table the source it came from, the rows there, read, inserted, updated, left
+// out (for a key, for a value) and not read with the reason; the source tables no job reads;
+// the target's integrity; and a verdict: whole, or what is missing.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/connection.h"
+#include "reconcile/integrity.h"
+#include "reconcile/ledger.h"
+
+namespace bm::reconcile {
+
+// A job of the workflow's definition, run or not.
+struct PlannedJob {
+  std::string component;  // "BatchMove5"
+  std::string table;      // its destination
+  SourceFeed feed;
+};
+
+struct TargetLine {
+  std::string table;
+  std::string sources;                 // "view_loaddetail（sh_content）"
+  std::optional<int64_t> source_rows;  // rows in the tables the jobs carry; none when not counted
+  int64_t read = 0, inserted = 0, updated = 0, left_out_key = 0, left_out_value = 0;
+  std::optional<int64_t> not_read;  // rows of the source tables no job into this table read
+  double seconds = 0;
+  std::string note;  // why rows were not read, a stopped job, the reject file
+};
+
+struct SourceTable {
+  std::string table;
+  std::optional<int64_t> rows;
+  std::string note;
+};
+
+struct Report {
+  std::string title;  // the workflow, e.g. "广智一键导入"
+  std::string stamp;  // when it was made, "2026-12-12 16:40:00"
+  std::vector<TargetLine> targets;
+  std::vector<SourceTable> unread;  // source tables no job reads
+  std::vector<Finding> integrity;
+  std::vector<std::string> missing;  // what keeps the copy from being whole
+  std::vector<std::string> counters_behind;  // counters a later step repairs
+  bool whole() const { return missing.empty(); }
+  std::string verdict() const;
+};
+
+struct ReportInput {
+  std::string title;
+  const std::vector<JobRun>* runs = nullptr;
+  std::vector<PlannedJob> planned;
+  data::Connection* source = nullptr;
+  data::Connection* target = nullptr;
+};
+
+// Counts the source, checks the target and puts the report together. Database errors while
+// counting are noted in the report, never thrown.
+Report build_report(const ReportInput& input);
+
+}  // namespace bm::reconcile
