@@ -22,6 +22,7 @@ class QtMessagePort : public data::MessagePort {
   void progress(const std::string& what, int64_t done, int64_t total) override;
   bool question(const std::string& text) override;     // Yes/No, No by default
   void log(const std::string& text) override;          // the program's log (standard error)
+  void report(const std::string& text, const std::string& file) override;  // the result window
 
  private:
   QString title() const;  // the caption of the window, else "提示"

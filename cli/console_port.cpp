@@ -62,8 +62,8 @@ bool ConsolePort::question(const std::string& text) {
 }
 
 void ConsolePort::report(const std::string& text, const std::string& file) {
+  if (!print_reports) return;
   end_progress_line();
-  last_report_ = text;
   std::fprintf(out_, "\n%s", text.c_str());
   if (file.empty())
     std::fprintf(out_, "[ ] 核对报告无法写入文件。\n\n");

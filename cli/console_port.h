@@ -39,8 +39,8 @@ class ConsolePort : public data::MessagePort {
   const std::vector<JobTiming>& jobs() const { return jobs_; }
   int errors() const { return errors_; }
   int data_errors() const { return data_errors_; }
-  // The last reconciliation report printed.
-  const std::string& last_report() const { return last_report_; }
+  // Reconciliation reports are printed unless switched off (the demo prints only its last).
+  bool print_reports = true;
 
  private:
   void end_progress_line();
@@ -52,7 +52,6 @@ class ConsolePort : public data::MessagePort {
   int errors_ = 0, data_errors_ = 0;
   std::chrono::steady_clock::time_point started_;
   std::vector<JobTiming> jobs_;
-  std::string last_report_;
 };
 
 }  // namespace bm::cli

@@ -1,5 +1,5 @@
 // The demo: a sample shop and a freshly installed target in a folder, the whole copy workflow
-// between them, and a table of what arrived.
+// between them, and the reconciliation report of where every row of the shop went.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -7,54 +7,14 @@
 
 #include "cli/console_port.h"
 #include "cli/standard_commands.h"
-#include "data/query.h"
 #include "migrate/bas_dm.h"
-#include "migrate/standard_copy_plan.h"
 #include "platform/utf8.h"
+#include "reconcile/report.h"
 #include "tests/fixtures/standard_db.h"
 
 namespace bm::cli {
 
 namespace {
-
-std::string count(data::Connection& c, const std::string& sql) {
-  data::Query q("count", c);
-  q.set_sql(sql);
-  q.open();
-  return q.field_text(q.fields().at(0).name);
-}
-
-// The rows the job's source query returns, counted by the database.
-std::string source_rows(data::Connection& c, const std::string& table) {
-  for (const auto& def : migrate::standard_copy_jobs()) {
-    if (table != def.table) continue;
-    std::string sql = def.source_sql;
-    auto order = sql.find(" order by ");
-    if (order != std::string::npos) sql.erase(order);
-    return count(c, "select count(*) from (" + sql + ")");
-  }
-  return "?";
-}
-
-// Pads text to a width in screen columns: a Chinese character takes two.
-std::string pad(const std::string& text, size_t width, bool right = false) {
-  size_t cols = 0;
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    cols += len >= 3 ? 2 : 1;
-    i += len;
-  }
-  std::string fill(cols < width ? width - cols : 0, ' ');
-  return right ? fill + text : text + fill;
-}
-
-// A copy job's progress names its box and table, "销售明细表 (SAL_SELLDETAIL)", or the table alone.
-std::string table_of(const std::string& what) {
-  auto open = what.rfind(" (");
-  if (open == std::string::npos || what.empty() || what.back() != ')') return what;
-  return what.substr(open + 2, what.size() - open - 3);
-}
 
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -83,29 +43,18 @@ int run_demo(const std::vector<std::string>& args) {
 
   ConsolePort port;
   migrate::TBAS_DMFrm dm(port);
+  dm.report_dir = platform::path_utf8(dir);
   t = std::chrono::steady_clock::now();
+  // The report after "执 行" is made again once the counters are repaired: the demo ends with it.
+  port.print_reports = false;
   bool ran = run_copy_steps(dm, port, shop, target, kSteps, all_tables(), true);
-  double total = seconds_since(t);
-
-  std::printf("\n%s %s %s %s\n", pad("表", 20).c_str(), pad("源行数", 12, true).c_str(),
-              pad("目标行数", 12, true).c_str(), pad("用时(秒)", 10, true).c_str());
-  int64_t src_sum = 0, dst_sum = 0;
-  bool whole = true;
-  for (const auto& job : port.jobs()) {
-    std::string table = table_of(job.table);
-    std::string s = source_rows(dm.QIMS, table);
-    std::string d = count(dm.QIMD, "select count(*) from " + table);
-    bool same = s == d;
-    whole = whole && same;
-    src_sum += std::stoll(s);
-    dst_sum += std::stoll(d);
-    std::printf("%-20s %12s %12s %10.2f%s\n", table.c_str(), s.c_str(), d.c_str(), job.seconds,
-                same ? "" : "  <-- 不一致");
-  }
-  std::printf("%s %12lld %12lld %10.2f\n", pad("合计", 20).c_str(), static_cast<long long>(src_sum),
-              static_cast<long long>(dst_sum), total);
-  std::printf("\n%s\n", whole && port.errors() == 0 ? "整个书店已完整复制。" : "复制不完整，请查看上面的提示。");
-  return ran && whole && port.errors() == 0 ? 0 : 1;
+  std::printf("\n整个流程用时 %.1f 秒\n", seconds_since(t));
+  port.print_reports = true;
+  reconcile::Report report;
+  bool reported = data::run_step(port, [&] { report = dm.ReportCopy(); });
+  bool whole = ran && reported && report.whole() && port.errors() == 0;
+  std::printf("%s\n", whole ? "整个书店已完整复制。" : "复制不完整，请查看上面的核对报告。");
+  return whole ? 0 : 1;
 }
 
 }  // namespace bm::cli
