@@ -95,6 +95,11 @@ TEST(Cli, ImportsAQcShopUnattended) {
   // The fixture's member with a name too long for the product is left out, and said so.
   EXPECT_TRUE(has(run.out, "BAS_MEMBER：有 1 行没有导入")) << run.out;
   EXPECT_FALSE(has(run.out, "[错误]")) << run.out;
+  // After "执  行" the reconciliation report, which names that member among what is missing.
+  EXPECT_TRUE(has(run.out, "核对报告：晴川一键导入到大客户版")) << run.out;
+  EXPECT_TRUE(has(run.out, "结论：不完整：")) << run.out;
+  EXPECT_TRUE(has(run.out, "BAS_MEMBER：1 行没有导入（键重复 0 行，数值不符 1 行）")) << run.out;
+  EXPECT_TRUE(has(run.out, "核对报告已写入 " + dir.file("rejects") + "/reconcile-QC-")) << run.out;
 
   CliRun bad = cli("convert --converter QC --tables no_such_box --sqlserver-standin " + server);
   EXPECT_EQ(bad.code, 2);
