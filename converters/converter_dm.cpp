@@ -123,6 +123,7 @@ void ConverterDM::run_job(int number, const std::string& message, const std::str
   try {
     run.stats = j.move.execute(port);
   } catch (const DbError& e) {
+    run.stats = j.move.stats();  // the rows before the one that stopped it
     run.stopped = e.what();
     ledger.record(std::move(run));
     throw;

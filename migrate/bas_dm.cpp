@@ -96,6 +96,7 @@ void TBAS_DMFrm::run_job(int number, const char* message, const char* caption) {
   try {
     run.stats = j.move.execute(&port);
   } catch (const DbError& e) {
+    run.stats = j.move.stats();  // the rows before the one that stopped it
     run.stopped = e.what();
     ledger.record(std::move(run));
     throw;
