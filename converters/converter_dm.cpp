@@ -133,6 +133,7 @@ void ConverterDM::run_job(int number, const std::string& message, const std::str
     rows_left_out += run.stats.left_out();
     // Rows a copy job passed over are never silent: how many, why, and where their keys are.
     std::string log = data::write_reject_log(reject_log_dir, j.move.component(), j.table.table_name(), run.stats);
+    run.reject_file = data::write_reject_rows(reject_log_dir, j.move.component(), j.table.table_name(), run.stats);
     port->info(data::left_out_summary(j.table.table_name(), run.stats, log));
   }
   ledger.record(std::move(run));
@@ -173,6 +174,7 @@ reconcile::Report ConverterDM::report_copy() {
   in.runs = &ledger.runs();
   for (const auto& j : definition.jobs)
     in.planned.push_back({"BatchMove" + std::to_string(j.number), j.table, j.feed});
+  in.kept = definition.kept;
   in.source = &source;
   in.target = &target;
   return reconcile::deliver_report(in, reject_log_dir, definition.code, *port);

@@ -13,6 +13,7 @@
 
 #include "data/batch_move.h"
 #include "data/connection.h"
+#include "reconcile/report.h"
 #include "reconcile/source_feed.h"
 
 namespace bm::converters {
@@ -160,6 +161,9 @@ struct ConverterDefinition {
   bool abort_switches = true;  // both abort switches
   std::vector<JobDef> jobs;
   std::vector<BoxJobs> execute_order;  // "执  行": boxes in the converter's fixed order
+  // Source tables no job reads on purpose because the target keeps its own rows of them: the
+  // reconciliation report shows them with the reason instead of counting them as lost.
+  std::vector<reconcile::KeptTable> kept;
 
   // What each button does, by the button's objectName; the connect and execute buttons
   // (button_names.h) are the data module's own operations and have no entry.

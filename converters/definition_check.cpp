@@ -22,7 +22,8 @@ std::string upper(std::string s) {
 const std::map<int, std::string>& fixed_destinations() {
   static const std::map<int, std::string> tables = [] {
     std::map<int, std::string> t;
-    for (const auto& j : migrate::standard_copy_jobs()) t[j.number] = upper(j.table);
+    for (const auto& j : migrate::standard_copy_jobs())
+      if (j.number <= 35) t[j.number] = upper(j.table);  // later numbers are each module's own
     t[27] = "ARP_RECEDETAIL";
     return t;
   }();

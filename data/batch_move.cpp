@@ -82,7 +82,7 @@ class Run {
   // The one place that decides about a row that could not be written: a key violation or a
   // value that does not fit is left out or stops the job, as its abort switch says; anything
   // else stops it. Stopping commits the rows before this one and raises the error in context.
-  void failed_row(DbError error, int64_t n, const std::string& key, Transaction& tx);
+  void failed_row(DbError error, int64_t n, const std::string& key, const std::vector<Value>& row, Transaction& tx);
   [[noreturn]] void stop(DbError error, Transaction& tx);
   std::string key_text(const std::vector<Value>& row, int64_t n, bool by_source) const;
   std::string where(int64_t n, const std::string& field = {}) const;
@@ -170,7 +170,8 @@ void Run::stop(DbError error, Transaction& tx) {
   throw error;
 }
 
-void Run::failed_row(DbError error, int64_t n, const std::string& key, Transaction& tx) {
+void Run::failed_row(DbError error, int64_t n, const std::string& key, const std::vector<Value>& row,
+                     Transaction& tx) {
   using Reason = RejectedRow::Reason;
   std::optional<Reason> reason;
   if (error.kind() == DbError::Kind::KeyViolation && !job_.abort_on_key_violation) reason = Reason::Key;
@@ -184,7 +185,7 @@ void Run::failed_row(DbError error, int64_t n, const std::string& key, Transacti
   std::string detail = error.text();
   std::replace(detail.begin(), detail.end(), '\n', ' ');
   std::replace(detail.begin(), detail.end(), '\r', ' ');
-  stats_.rejected.push_back({*reason, n, key, detail});
+  stats_.rejected.push_back({*reason, n, key, detail, row});
 }
 
 bool Run::key_exists(const std::vector<Value>& row) {
@@ -235,7 +236,8 @@ void Run::flush(Transaction& tx) {
       ++stats_.updated;
     } else {
       failure->add_context(where(batch_.number(i)));
-      failed_row(std::move(*failure), batch_.number(i), key_text(batch_.row(i), batch_.number(i), false), tx);
+      failed_row(std::move(*failure), batch_.number(i), key_text(batch_.row(i), batch_.number(i), false),
+                 batch_.row(i), tx);
     }
     start = i + 1;
   }
@@ -252,7 +254,9 @@ void Run::take(const std::vector<Value>& src, int64_t n, Transaction& tx) {
       flush(tx);  // the rows before this one go first
       DbError e("field '" + col.name + "': " + p->text, DbError::Kind::ValueProblem);
       e.add_context(where(n, col.name));
-      failed_row(std::move(e), n, key_text(src, n, true), tx);
+      // The row as far as it was converted, the failing field and the rest as the source has them.
+      for (size_t j = i; j < pairs_.size(); ++j) row[j] = src[pairs_[j].source];
+      failed_row(std::move(e), n, key_text(src, n, true), row, tx);
       return;
     }
     row[i] = std::move(std::get<Value>(r));
@@ -268,7 +272,7 @@ void Run::take(const std::vector<Value>& src, int64_t n, Transaction& tx) {
     } catch (DbError& e) {
       flush(tx);
       e.add_context(where(n));
-      failed_row(std::move(e), n, key_text(row, n, false), tx);
+      failed_row(std::move(e), n, key_text(row, n, false), row, tx);
       return;
     }
   }
@@ -318,6 +322,7 @@ void Run::go() {
                                        [&](const FieldPair& p) { return table_->columns[p.dest].identity; });
   IdentityInsert identity(*dest_, table_->name, explicit_identity);
   prepare_statements();
+  for (const auto& p : pairs_) stats_.columns.push_back(table_->columns[p.dest].name);
   if (port_) port_->progress(what(), 0, -1);
   {
     Transaction tx(*dest_);

@@ -20,6 +20,9 @@ struct RejectedRow {
   int64_t source_row = 0;  // 1-based position in the source result
   std::string key;         // "BOOK_ID=12, LIB_NO=1"; "row 17" without a key
   std::string detail;      // the database's error or the value problem
+  // The row as the job meant to write it, one value per column of BatchStats::columns: converted
+  // where conversion succeeded, the source value where it did not (the one to fix).
+  std::vector<Value> values;
 };
 
 struct BatchStats {
@@ -29,6 +32,7 @@ struct BatchStats {
   int64_t left_out_key = 0;
   int64_t left_out_value = 0;
   std::vector<RejectedRow> rejected;  // every row left out, in source order
+  std::vector<std::string> columns;   // the destination columns the job writes, in pairing order
   double seconds = 0;  // how long the job ran
   int64_t left_out() const { return left_out_key + left_out_value; }
   int64_t written() const { return inserted + updated; }

@@ -9,8 +9,11 @@
 
 namespace bm::data {
 
-std::string write_reject_log(const std::string& dir, const std::string& job, const std::string& table,
-                             const BatchStats& stats) {
+namespace {
+
+// "<dir>/<job>-<table>-<time><ext>", the folder made when missing.
+std::filesystem::path reject_path(const std::string& dir, const std::string& job, const std::string& table,
+                                  const char* ext) {
   std::time_t now = std::time(nullptr);
   std::tm tm = platform::local_time(now);
   char stamp[32];
@@ -18,7 +21,46 @@ std::string write_reject_log(const std::string& dir, const std::string& job, con
   std::filesystem::path folder = dir.empty() ? std::filesystem::current_path() : platform::utf8_path(dir);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::filesystem::path path = folder / platform::utf8_path(job + "-" + table + "-" + stamp + ".log");
+  return folder / platform::utf8_path(job + "-" + table + "-" + stamp + ext);
+}
+
+// A value in the text form of COPY: \N for NULL, the four special bytes escaped.
+std::string copy_text(const Value& v) {
+  if (is_null(v)) return "\\N";
+  std::string out;
+  for (char c : to_text(v)) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string write_reject_rows(const std::string& dir, const std::string& job, const std::string& table,
+                              const BatchStats& stats) {
+  if (stats.rejected.empty()) return {};
+  std::filesystem::path path = reject_path(dir, job, table, ".tsv");
+  std::ofstream out(path, std::ios::binary);
+  if (!out) return {};
+  for (size_t i = 0; i < stats.columns.size(); ++i) out << (i ? "\t" : "") << stats.columns[i];
+  out << "\n";
+  for (const auto& r : stats.rejected) {
+    for (size_t i = 0; i < r.values.size(); ++i) out << (i ? "\t" : "") << copy_text(r.values[i]);
+    out << "\n";
+  }
+  out.close();
+  return out ? platform::path_utf8(path) : std::string();
+}
+
+std::string write_reject_log(const std::string& dir, const std::string& job, const std::string& table,
+                             const BatchStats& stats) {
+  std::filesystem::path path = reject_path(dir, job, table, ".log");
   std::ofstream out(path, std::ios::binary);
   if (!out) return {};
   out << "\xEF\xBB\xBF";  // so that Notepad reads the Chinese text as UTF-8

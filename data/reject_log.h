@@ -13,6 +13,14 @@ namespace bm::data {
 std::string write_reject_log(const std::string& dir, const std::string& job, const std::string& table,
                              const BatchStats& stats);
 
+// Writes "<dir>/<job>-<table>-<time>.tsv": the rows themselves, to be fixed and loaded again. UTF-8,
+// a header line of the destination columns, then one row a line, values tab-separated; NULL is
+// \N and a backslash, tab, line feed or carriage return inside a value is \\, \t, \n, \r (the
+// text form of PostgreSQL's COPY, which spreadsheet programs also open). Empty text when the file
+// cannot be written or the job left nothing out.
+std::string write_reject_rows(const std::string& dir, const std::string& job, const std::string& table,
+                              const BatchStats& stats);
+
 // "BAS_CLIENT：有 3 行没有导入（键重复 2 行，数值不符 1 行），明细见 <log>"
 std::string left_out_summary(const std::string& table, const BatchStats& stats, const std::string& log_path);
 

@@ -179,6 +179,7 @@ reconcile::Report TBAS_DMFrm::ReportCopy() {
   in.runs = &ledger.runs();
   for (const auto& def : standard_copy_jobs())
     in.planned.push_back({"BatchMove" + std::to_string(def.number), def.table, def.feed});
+  in.kept = kept_by_target();
   in.source = &QIMS;
   in.target = &QIMD;
   return reconcile::deliver_report(in, report_dir, "standard", port);

@@ -38,6 +38,10 @@ const std::vector<CopyJobDef>& standard_copy_jobs() {
       {33, "select * from SAL_HIREMASTER", "SAL_HIREMASTER", {{"SAL_HIREMASTER"}}},
       {34, "select * from OUT_SAL_HIREDETAIL", "SAL_HIREDETAIL", {{"SAL_HIREDETAIL"}}},
       {35, "select * from INV_CHECKDETAIL1", "INV_CHECKDETAIL1", {{"INV_CHECKDETAIL1"}}},
+      // The other stock movements (gifts in, damaged copies out) are documents of the shop too:
+      // without these two a whole-shop copy would leave them behind.
+      {36, "select * from INV_IOMASTER", "INV_IOMASTER", {{"INV_IOMASTER"}}},
+      {37, "select * from OUT_INV_IODETAIL", "INV_IODETAIL", {{"INV_IODETAIL"}}},
   };
   return jobs;
 }
@@ -74,6 +78,8 @@ const std::vector<TickedRow>& ticked_table_order() {
       {"cbxinv_exchdetail", nullptr, {{32, "调拨单明细表ok"}}},
       {"cbxsal_hiremaster", nullptr, {{33, "租书单主表ok"}}},
       {"cbxsal_hiredetail", nullptr, {{34, "租书单明细表ok"}}},
+      {"cbxinv_iomaster", nullptr, {{36, "备用库存主表ok"}}},
+      {"cbxinv_iodetail", nullptr, {{37, "备用库存表ok"}}},
       {"cbxbas_member", nullptr, {{28, "会员资料ok"}}},
       {"cbxsal_addmoney", nullptr, {{29, "会员充值ok"}}},
       {"cbxsys_lognew", nullptr, {{30, "系统日志ok"}}},
@@ -112,9 +118,21 @@ const std::vector<CheckBoxGroup>& copy_tab_check_boxes() {
         {"cbxinv_exchmaster", "调拨单主表"},
         {"cbxinv_exchdetail", "调拨单明细"},
         {"cbxsal_hiremaster", "租书还书主表"},
-        {"cbxsal_hiredetail", "租书还书明细"}}},
+        {"cbxsal_hiredetail", "租书还书明细"},
+        {"cbxinv_iomaster", "备用库存主表"},
+        {"cbxinv_iodetail", "备用库存表"}}},
   };
   return groups;
+}
+
+const std::vector<reconcile::KeptTable>& kept_by_target() {
+  static const std::vector<reconcile::KeptTable> tables = {
+      {"BAS_COMPANY", "新装目标库自带公司资料，不复制"},
+      {"BAS_MEMBERLEVEL", "新装目标库自带会员级别，不复制"},
+      {"INV_CALMETHOD", "新装目标库自带库存计算方法，不复制"},
+      {"SYS_TABLEDE", "新装目标库自带表登记，不复制"},
+  };
+  return tables;
 }
 
 const std::vector<std::string>& clear_target_statements() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "reconcile/report.h"
 #include "reconcile/source_feed.h"
 
 namespace bm::migrate {
@@ -14,7 +15,7 @@ struct CopyJobDef {
   const char* table;       // the destination table
   reconcile::SourceFeed feed{};  // the source table it reads (a line table through its OUT_ view)
 };
-// The 34 jobs (1 to 35, without 27).
+// The 36 jobs (1 to 37, without 27).
 const std::vector<CopyJobDef>& standard_copy_jobs();
 
 struct JobMessage {
@@ -60,5 +61,9 @@ const std::vector<GeneratorRepair>& generator_repairs();
 
 // Step six: the lines of the test-rules window.
 const std::vector<std::string>& test_rule_lines();
+
+// Source tables the copy leaves alone because the freshly installed target keeps its own rows of
+// them (step one does not clear them): the reconciliation report shows them with that reason.
+const std::vector<reconcile::KeptTable>& kept_by_target();
 
 }  // namespace bm::migrate

@@ -157,7 +157,16 @@ void unread_tables(const ReportInput& in, SourceCounts& counts, Report& out) {
       for (const auto& f : p.feed.tables)
         if (upper(f) == upper(t)) add_note(s.note, p.component + "（" + p.table + "）没有运行");
     if (!s.rows) add_note(s.note, "无法计数");
-    if (s.rows && *s.rows > 0) out.missing.push_back("源表 " + t + "（" + n(*s.rows) + " 行）没有作业读取");
+    const KeptTable* kept = nullptr;
+    for (const auto& k : in.kept)
+      if (upper(k.table) == upper(t)) kept = &k;
+    if (kept) {
+      auto there = count_rows(*in.target, t);
+      add_note(s.note, kept->reason + "（目标库有 " + (there ? n(*there) : std::string("?")) + " 行）");
+      if (s.rows && *s.rows > 0) out.kept.push_back(t + "（源 " + n(*s.rows) + " 行）");
+    } else if (s.rows && *s.rows > 0) {
+      out.missing.push_back("源表 " + t + "（" + n(*s.rows) + " 行）没有作业读取");
+    }
     out.unread.push_back(s);
   }
 }
@@ -166,11 +175,18 @@ void unread_tables(const ReportInput& in, SourceCounts& counts, Report& out) {
 
 std::string Report::verdict() const {
   std::string text;
-  if (whole()) {
+  if (whole() && kept.empty()) {
     text = "结论：完整，源数据库的每一行都已到达目标。";
+  } else if (whole()) {
+    text = "结论：完整，本流程复制的表的每一行都已到达目标。";
   } else {
     text = "结论：不完整：";
     for (size_t i = 0; i < missing.size(); ++i) text += (i ? "；" : "") + missing[i];
+    text += "。";
+  }
+  if (!kept.empty()) {
+    text += "没有复制、目标库保留自己的行的表：";
+    for (size_t i = 0; i < kept.size(); ++i) text += (i ? "；" : "") + kept[i];
     text += "。";
   }
   if (!counters_behind.empty()) {

@@ -21,6 +21,13 @@ struct PlannedJob {
   SourceFeed feed;
 };
 
+// A source table the workflow leaves alone on purpose because the target keeps its own rows of it
+// (the company record, the member levels a new database ships with): shown, not counted as lost.
+struct KeptTable {
+  std::string table;
+  std::string reason;
+};
+
 struct TargetLine {
   std::string table;
   std::string sources;                 // "view_loaddetail（sh_content）"
@@ -45,6 +52,7 @@ struct Report {
   std::vector<Finding> integrity;
   std::vector<std::string> missing;  // what keeps the copy from being whole
   std::vector<std::string> counters_behind;  // counters a later step repairs
+  std::vector<std::string> kept;  // source tables with rows the target keeps its own of
   bool whole() const { return missing.empty(); }
   std::string verdict() const;
 };
@@ -53,6 +61,7 @@ struct ReportInput {
   std::string title;
   const std::vector<JobRun>* runs = nullptr;
   std::vector<PlannedJob> planned;
+  std::vector<KeptTable> kept;
   data::Connection* source = nullptr;
   data::Connection* target = nullptr;
 };

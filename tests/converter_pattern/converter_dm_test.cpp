@@ -26,7 +26,8 @@ class ConverterPattern : public ::testing::Test {
     data::firebird::create_database(src);
     data::firebird::create_database(dst);
     run(src, "CREATE TABLE SRC_BOOK (ID INTEGER, NAME VARCHAR(30))");
-    for (auto v : {"(1, 'one')", "(2, 'a name far too long for it')", "(3, 'three')", "(3, 'again')"})
+    for (auto v : {"(1, 'one')", "(2, 'a name far' || ASCII_CHAR(9) || 'too long\\for it')", "(3, 'three')",
+                   "(3, 'again')", "(NULL, 'no id')"})
       run(src, std::string("INSERT INTO SRC_BOOK VALUES ") + v);
     run(dst, "CREATE TABLE BAS_BOOKINFO (BOOK_ID INTEGER NOT NULL PRIMARY KEY, BOOK_NAME VARCHAR(10))");
     run(dst, "CREATE TABLE BAS_CLIENT (CLIENT_NO VARCHAR(10) NOT NULL PRIMARY KEY)");
@@ -59,6 +60,13 @@ class ConverterPattern : public ::testing::Test {
     data::Query q("q", c);
     q.set_sql(sql);
     q.exec_sql();
+  }
+
+  static std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
 
   test::TempDir dir;
@@ -114,12 +122,16 @@ TEST_F(ConverterPattern, ExecuteRunsTickedBoxesInTheConvertersOrderAndReportsRow
   // Append-update with the switches off: the long name is left out, the second row 3 updates
   // the first. Nothing passes silently.
   const std::string& summary = port.boxes[1].text;
-  EXPECT_EQ(summary.rfind("BAS_BOOKINFO：有 1 行没有导入（键重复 0 行，数值不符 1 行），明细见 ", 0), 0u) << summary;
+  EXPECT_EQ(summary.rfind("BAS_BOOKINFO：有 2 行没有导入（键重复 0 行，数值不符 2 行），明细见 ", 0), 0u) << summary;
   std::string log_path = summary.substr(summary.find(reject_dir));
-  std::ifstream log(log_path);
-  std::stringstream text;
-  text << log.rdbuf();
-  EXPECT_NE(text.str().find("数值不符\t2\tBOOK_ID=2\t"), std::string::npos) << text.str();
+  EXPECT_NE(read_file(log_path).find("数值不符\t2\tBOOK_ID=2\t"), std::string::npos) << read_file(log_path);
+  // Beside the log, the rows themselves, to be mended and loaded again: the destination's columns,
+  // the values as the job meant to write them, escaped so that one row stays one line.
+  ASSERT_EQ(port.reports.size(), 2u);
+  auto at = port.reports[1].text.find(reject_dir);
+  ASSERT_NE(at, std::string::npos) << port.reports[1].text;
+  std::string rows_path = port.reports[1].text.substr(at, port.reports[1].text.find(".tsv", at) + 4 - at);
+  EXPECT_EQ(read_file(rows_path), "BOOK_ID\tBOOK_NAME\n2\ta name far\\ttoo long\\\\for it\n\\N\tno id\n");
 
   // A job with the abort switches on stops the step at its first bad row.
   port.clear();

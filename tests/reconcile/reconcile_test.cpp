@@ -48,6 +48,10 @@ GO
 CREATE TABLE notes (id int, body varchar(40))
 GO
 INSERT INTO notes VALUES (1, 'kept by the vendor only')
+GO
+CREATE TABLE settings (id int, body varchar(40))
+GO
+INSERT INTO settings VALUES (1, 'the target has its own')
 )";
 
 ConverterDefinition shop_definition() {
@@ -70,6 +74,7 @@ ConverterDefinition shop_definition() {
   d.execute_order = {{"cbxbas_bookinfo", {{1, "图书资料ok"}}},
                      {"cbxpur_loadmaster", {{4, "进货主表资料ok"}}},
                      {"cbxpur_loaddetail", {{5, "进货明细表资料ok"}}}};
+  d.kept = {{"settings", "目标库自带设置，不复制"}};
   return d;
 }
 
@@ -141,9 +146,14 @@ TEST_F(Reconcile, EveryKindOfLossIsNamed) {
   EXPECT_EQ(lines.source_rows, 5);
   EXPECT_EQ(lines.read, 4);
   EXPECT_EQ(lines.not_read, 1);
-  ASSERT_EQ(r.unread.size(), 1u);
+  // A table the target keeps its own of is shown with its reason, not counted as lost.
+  ASSERT_EQ(r.unread.size(), 2u);
   EXPECT_EQ(r.unread[0].table, "notes");
   EXPECT_EQ(r.unread[0].rows, 1);
+  EXPECT_EQ(r.unread[1].table, "settings");
+  EXPECT_EQ(r.unread[1].note, "目标库自带设置，不复制（目标库有 ? 行）");
+  EXPECT_EQ(r.kept, std::vector<std::string>{"settings（源 1 行）"});
+  EXPECT_NE(r.verdict().find("目标库保留自己的行的表：settings（源 1 行）"), std::string::npos) << r.verdict();
 
   // The port received the same report as text, and the file holds it.
   EXPECT_NE(shown.text.find(r.verdict()), std::string::npos);
