@@ -42,6 +42,9 @@ void GuiThreadPort::notice(const std::string& text) {
 void GuiThreadPort::error(const std::string& text) {
   on_gui_thread([&] { inner_.error(text); });
 }
+void GuiThreadPort::report(const std::string& text, const std::string& file) {
+  on_gui_thread([&] { inner_.report(text, file); });
+}
 bool GuiThreadPort::question(const std::string& text) {
   bool yes = false;
   on_gui_thread([&] { yes = inner_.question(text); });

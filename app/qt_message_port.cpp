@@ -43,7 +43,6 @@ void QtMessagePort::error(const std::string& text) {
   box(window_, QMessageBox::Critical, title(), qs(text));
 }
 
-<<<<<<< HEAD
 bool QtMessagePort::question(const std::string& text) {
   end_progress();
   return QMessageBox::question(window_, title(), qs(text), QMessageBox::Yes | QMessageBox::No,
@@ -52,7 +51,6 @@ bool QtMessagePort::question(const std::string& text) {
 
 void QtMessagePort::log(const std::string& text) { qWarning("%s", text.c_str()); }
 
-=======
 void QtMessagePort::report(const std::string& text, const std::string& file) {
   end_progress();
   // A window of its own beside the converter's window: it stays open while the steps go on.
@@ -60,7 +58,6 @@ void QtMessagePort::report(const std::string& text, const std::string& file) {
   w->show();
 }
 
->>>>>>> eff35b5 (The demo ends with the reconciliation report and says the shop arrived whole only when it did; the desktop program shows the report in a result window with a button that opens its file)
 void QtMessagePort::progress(const std::string& what, int64_t done, int64_t total) {
   if (OperationProgress* running = OperationProgress::current()) {
     running->report(what, done, total);  // the dialog of the operation that runs now

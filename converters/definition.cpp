@@ -57,7 +57,8 @@ const std::vector<CheckBoxGroupDef>& check_box_catalogue() {
     std::vector<CheckBoxGroupDef> out;
     for (const auto& g : migrate::copy_tab_check_boxes()) {
       CheckBoxGroupDef group{g.caption, {}};
-      for (const auto& b : g.boxes) group.boxes.push_back({b.name, b.caption});
+      for (const auto& b : g.boxes)
+        if (!b.copy_tab_only) group.boxes.push_back({b.name, b.caption});
       out.push_back(std::move(group));
     }
     out.front().boxes.push_back({"cbxpub_dict", "统计分类"});

@@ -119,8 +119,8 @@ const std::vector<CheckBoxGroup>& copy_tab_check_boxes() {
         {"cbxinv_exchdetail", "调拨单明细"},
         {"cbxsal_hiremaster", "租书还书主表"},
         {"cbxsal_hiredetail", "租书还书明细"},
-        {"cbxinv_iomaster", "备用库存主表"},
-        {"cbxinv_iodetail", "备用库存表"}}},
+        {"cbxinv_iomaster", "备用库存主表", true},
+        {"cbxinv_iodetail", "备用库存表", true}}},
   };
   return groups;
 }

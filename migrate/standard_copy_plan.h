@@ -38,6 +38,7 @@ const std::vector<TickedRow>& ticked_table_order();
 struct CheckBoxDef {
   const char* name;     // objectName, e.g. "cbxbas_bookinfo"
   const char* caption;  // e.g. "图书资料"
+  bool copy_tab_only = false;  // not among the boxes the converter windows take from this list
 };
 struct CheckBoxGroup {
   const char* caption;

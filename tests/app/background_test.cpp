@@ -41,7 +41,12 @@ class ThreadCheckingPort : public RecordingPort {
     on_window_thread.push_back(QThread::currentThread() == qApp->thread());
     RecordingPort::progress(what, done, total);
   }
+  void report(const std::string& text, const std::string& file) override {
+    report_on_window_thread = QThread::currentThread() == qApp->thread();
+    RecordingPort::report(text, file);
+  }
   std::vector<bool> on_window_thread;
+  bool report_on_window_thread = false;
 };
 
 ConverterDefinition& own_definition() {
@@ -117,6 +122,9 @@ TEST_F(Background, BoxesComeInOrderFromTheWindowsThreadWhileItServesEvents) {
   EXPECT_EQ(port.texts(), std::vector<std::string>{"销售销退明细ok"});
   ASSERT_FALSE(port.progress_reports.empty());
   EXPECT_EQ(port.progress_reports.back(), (RecordingPort::Progress{"销售销退明细 (SAL_SELLDETAIL)", 1, 1}));
+  // The reconciliation report after "执  行" reaches the window's thread, which shows its window.
+  ASSERT_EQ(port.reports.size(), 1u);
+  EXPECT_TRUE(port.report_on_window_thread);
 }
 
 TEST_F(Background, AFailureEndsTheStepInTheErrorBoxAndASecondPressWaits) {
