@@ -42,7 +42,7 @@ std::vector<BoxJobs> edition_execute_order() {
       {"cbxbas_memberlevel", {{38, "会员级别表ok"}}},
       {"cbxbas_membersecede", {{39, "会员退会表ok"}}},
       {"cbxinv_calmethod", {{40, "系统计算表ok"}}},  // its box is disabled on the window
-      {"cbxinv_iodetail", {{41, "备用库存表ok"}}},
+      {"cbxinv_iodetail", {{42, "备用库存主表ok"}, {41, "备用库存表ok"}}},
   };
 }
 

@@ -170,6 +170,8 @@ std::vector<JobDef> jobs() {
       {39, "select * from bas_membersecede", "BAS_MEMBERSECEDE", {}, {}, {}},
       {40, "select * from inv_calmethod", "INV_CALMETHOD", {}, {}, {}},
       {41, "select * from OUT_inv_iodetail", "INV_IODETAIL", {}, {}, {}},
+      // The headers of those movements: without them their lines would arrive orphaned.
+      {42, "select * from inv_iomaster", "INV_IOMASTER", {}, {}, {}},
   };
 }
 
@@ -191,6 +193,8 @@ void add_qim2_data(ConverterDefinition& d) {
   // (a line table through its OUT_ view), whole.
   for (auto& j : d.jobs) j.feed.tables = {j.table};
   d.execute_order = edition_execute_order();
+  // The table registry comes with the target's installation and numbers its own tables.
+  d.kept = {{"SYS_TABLEDE", "新装目标库自带表登记，不复制"}};
 
   d.custom["QIM2_CLEAR_TARGET"] = clear_target;
   d.custom["QIM2_CONTINUE_GENERATORS"] = continue_generators;

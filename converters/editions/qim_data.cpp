@@ -52,6 +52,7 @@ const std::vector<std::string> kClearTarget = {
     "DELETE FROM sal_hiremaster",
     "DELETE FROM sal_hiredetail",
     "DELETE FROM inv_iodetail",
+    "DELETE FROM inv_iomaster",
 };
 
 // Both editions hold the same tables with the same columns in the same order, so no job has a
@@ -99,6 +100,8 @@ std::vector<JobDef> jobs() {
       {39, "select * from bas_membersecede", "BAS_MEMBERSECEDE", {}, {}, {}},
       {40, "select * from inv_calmethod", "INV_CALMETHOD", {}, {}, {}},
       {41, "select * from OUT_inv_iodetail", "INV_IODETAIL", {}, {}, {}},
+      // The headers of those movements: without them their lines would arrive orphaned.
+      {42, "select * from inv_iomaster", "INV_IOMASTER", {}, {}, {}},
   };
 }
 
@@ -123,6 +126,8 @@ void add_qim_data(ConverterDefinition& d) {
   // (a line table through its OUT_ view), whole.
   for (auto& j : d.jobs) j.feed.tables = {j.table};
   d.execute_order = edition_execute_order();
+  // The table registry comes with the target's installation and numbers its own tables.
+  d.kept = {{"SYS_TABLEDE", "新装目标库自带表登记，不复制"}};
 
   d.custom["QIM_DIS_TR"] = [](ConverterDM& dm) { call_trigger_procedure(dm, "exec dis_tr"); };
   d.custom["QIM_EN_TR"] = [](ConverterDM& dm) { call_trigger_procedure(dm, "exec en_tr"); };

@@ -85,7 +85,7 @@ const Rows kJobMessages = {
     "调拨单主表ok",   "调拨单明细表ok",   "租书单主表ok",   "租书单明细表ok", "会员充值ok",
     "系统日志ok",     "部门资料ok",       "仓库资料ok",     "统计分类资料ok", "图书资料最大值ok",
     "单据最大值ok",   "系统配置信息ok",   "操作员表ok",     "操作员明细表ok", "公司资料ok",
-    "会员退会表ok",   "备用库存表ok",
+    "会员退会表ok",   "备用库存主表ok", "备用库存表ok",
 };
 
 // The standard edition's triggers that a restore leaves switched off.
@@ -237,7 +237,7 @@ TEST_F(Qim2Import, TickedMemberLevelsReplaceTheShippedOnesAndTheCalculationMetho
   press("btnDesDBInit");
   EXPECT_EQ(target_count("INV_CALMETHOD"), methods);
   auto boxes = press(names::kExecute, ticked);
-  EXPECT_EQ(texts(boxes), (Rows{"会员级别表ok", "会员退会表ok", "备用库存表ok"}));
+  EXPECT_EQ(texts(boxes), (Rows{"会员级别表ok", "会员退会表ok", "备用库存主表ok", "备用库存表ok"}));
   EXPECT_EQ(target("select count(*) from BAS_MEMBERLEVEL"), test::query_rows(dm->source, "select count(*) from BAS_MEMBERLEVEL"));
 }
 

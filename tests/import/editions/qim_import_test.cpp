@@ -60,7 +60,7 @@ const Rows kJobMessages = {
     "调拨单主表ok",     "调拨单明细表ok", "租书单主表ok",     "租书单明细表ok", "会员充值ok",
     "系统日志ok",       "部门资料ok",     "仓库资料ok",       "统计分类资料ok", "图书资料最大值ok",
     "单据最大值ok",     "系统配置信息ok", "操作员表ok",       "操作员明细表ok", "书目资料ok",
-    "公司资料ok",       "会员级别表ok",   "会员退会表ok",     "系统计算表ok",   "备用库存表ok",
+    "公司资料ok",       "会员级别表ok",   "会员退会表ok",     "系统计算表ok",   "备用库存主表ok", "备用库存表ok",
 };
 
 class QimImport : public ::testing::Test {
