@@ -6,6 +6,7 @@
 
 #include "data/batch_move_pairing.h"
 #include "data/transaction.h"
+#include "data/unreadable_field.h"
 #include "data/value_fit.h"
 
 namespace bm::data {
@@ -289,7 +290,7 @@ void Run::move_rows(Transaction& tx) {
     } catch (DbError& e) {
       // A row that cannot be read: the rows before it are written and committed.
       flush(tx);
-      e.add_context(where(n));
+      e.add_context(where(n, unreadable_field(src, n)));
       stop(std::move(e), tx);
     }
     ++stats_.read;

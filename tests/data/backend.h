@@ -49,6 +49,7 @@ struct Backend {
   // bad_code, and gives the number otherwise.
   std::string failing_expression;
   std::string bad_code;
+  bool names_unreadable_field = false;  // the copy job can tell which field of such a row fails
 };
 
 }  // namespace bm::test

@@ -231,6 +231,9 @@ TEST_F(ExactCopy, AReadErrorPartWayKeepsEveryEarlierRow) {
     std::string text = e.what();
     for (const char* part : {"BatchMove7", "NUMS", "row 517", "read 516", "inserted 516"})
       EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    if (backend.names_unreadable_field) {
+      EXPECT_NE(text.find("row 517, field NUM"), std::string::npos) << text;
+    }
   }
   EXPECT_EQ(job.stats().inserted, 516);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM NUMS"), "516");

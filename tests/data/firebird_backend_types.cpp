@@ -16,6 +16,7 @@ void firebird_types(Backend& b) {
       "IF (NEW.STAMP IS NULL) THEN NEW.STAMP = 'trigger'; END";
   b.failing_expression = "CAST(CODE AS INTEGER)";
   b.bad_code = "x7";
+  b.names_unreadable_field = true;
 }
 
 }  // namespace bm::test
