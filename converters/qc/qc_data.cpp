@@ -72,6 +72,22 @@ const std::vector<std::string> kReturnLineMappings = {
 };
 }  // namespace
 
+CommandDef layout_sale_totals_view(const std::string& name) {
+  // A sale header holds no totals; its lines hold quantity, list price and discount (a percentage
+  // or a fraction). Every header, with or without lines (outer join), gets the totals of its
+  // lines: copies, titles, at list price and at the price charged.
+  return {name,
+          true,
+          {"CREATE VIEW dbo.view_sellmaster",
+           "AS",
+           "SELECT dbo.sale_title.*, t.total_con, t.total_my, t.total_sy, t.total_qty",
+           "FROM dbo.sale_title LEFT OUTER JOIN",
+           "  (SELECT dh, SUM(sp_qty) AS total_con, ROUND(SUM(sp_qty * sp_sa_pri), 2) AS total_my,",
+           "     ROUND(SUM(sp_qty * sp_sa_pri * CASE WHEN sp_zk > 1 THEN sp_zk / 100 ELSE sp_zk END), 2) AS total_sy,",
+           "     COUNT(*) AS total_qty",
+           "   FROM dbo.sale_content GROUP BY dh) t ON dbo.sale_title.dh = t.dh"}};
+}
+
 std::vector<JobDef> layout_document_jobs() {
   return {
       {28, "select * from fy", "BAS_MEMBER",
@@ -88,11 +104,14 @@ std::vector<JobDef> layout_document_jobs() {
        {"order_no=order_no", "client_id=gys_code", "lib_no=from_bm", "order_date=work_date", "store_no=from_bm",
         "ctype=ctype"},
        {}, {}, {{"th_to_title"}}},
-      // Sales take their date from work_time, returns from work_date.
-      {8, "select * from sale_title", "SAL_SELLMASTER",
+      // Sales take their date from work_time, returns from work_date. A sale header holds no
+      // totals: it comes with the totals of its lines (view_sellmaster); without them every sale
+      // arrived with the amount 0.
+      {8, "select * from view_sellmaster", "SAL_SELLMASTER",
        {"order_no=dh", "client_id=kf_code", "lib_no=from_bm", "order_date=work_time", "store_no=from_bm",
-        "ctype=wholesale_retail", "operator=work_peo"},
-       {}, {}, {{"sale_title"}}},
+        "ctype=wholesale_retail", "operator=work_peo", "book_sum=total_con", "money_m=total_my",
+        "money_s=total_sy", "rec_num=total_qty"},
+       {}, {}, {{"sale_title"}, {"sale_content"}}},
       {36, "select * from th_from_title", "SAL_SELLMASTER",
        {"order_no=order_no", "client_id=kf_code", "lib_no=from_bm", "order_date=work_date", "store_no=from_bm",
         "ctype=ctype", "operator=work_peo"},
@@ -171,19 +190,7 @@ const std::vector<CommandDef> kViews = {
       "FROM dbo.th_from_content INNER JOIN",
       "  dbo.spzlk ON dbo.th_from_content.sp_code = dbo.spzlk.sp_code INNER JOIN",
       "  dbo.th_from_title ON dbo.th_from_content.dh = dbo.th_from_title.dh"}},
-    // A QC sale header holds no totals; its lines hold quantity, list price and discount (a
-    // percentage or a fraction). Every header, with or without lines (outer join), gets the
-    // totals of its lines: copies, titles, at list price and at the price charged.
-    {"QC_SAL_SELLMASTER",
-     true,
-     {"CREATE VIEW dbo.view_sellmaster",
-      "AS",
-      "SELECT dbo.sale_title.*, t.total_con, t.total_my, t.total_sy, t.total_qty",
-      "FROM dbo.sale_title LEFT OUTER JOIN",
-      "  (SELECT dh, SUM(sp_qty) AS total_con, ROUND(SUM(sp_qty * sp_sa_pri), 2) AS total_my,",
-      "     ROUND(SUM(sp_qty * sp_sa_pri * CASE WHEN sp_zk > 1 THEN sp_zk / 100 ELSE sp_zk END), 2) AS total_sy,",
-      "     COUNT(*) AS total_qty",
-      "   FROM dbo.sale_content GROUP BY dh) t ON dbo.sale_title.dh = t.dh"}},
+    layout_sale_totals_view("QC_SAL_SELLMASTER"),
 };
 
 // Step 4: store 'N1', warehouse 1, document types by the sign of the amount, percentages to
@@ -262,17 +269,7 @@ std::vector<JobDef> jobs() {
         "lastuptime=change_date"},
        {}, {}, {{"spzlk"}, {"cbs", "sp_kind", "bc", "kb"}}},
   };
-  for (auto& j : layout_document_jobs()) {
-    // The sale headers come with the totals of their lines (view_sellmaster): without them every
-    // sale arrived with the amount 0.
-    if (j.number == 8) {
-      j.source_sql = "select * from view_sellmaster";
-      for (const char* line : {"book_sum=total_con", "money_m=total_my", "money_s=total_sy", "rec_num=total_qty"})
-        j.mappings.push_back(line);
-      j.feed = {{"sale_title"}, {"sale_content"}};
-    }
-    own.push_back(std::move(j));
-  }
+  for (auto& j : layout_document_jobs()) own.push_back(std::move(j));
   return own;
 }
 
@@ -314,7 +311,7 @@ void add_qc_data(ConverterDefinition& d) {
   d.steps["btnOP"] = {};  // step 6 has nothing to do for QC
   d.steps["btnISBN13"] = {exec_show(kTarget, kCutIsbnTo13)};
   d.custom[kKeepReturns] = keep_qc_return_types;
-  d.custom[kKeepRetailCustomer] = keep_retail_customer_code;
+  d.custom[kKeepRetailCustomer] = [](ConverterDM& dm) { keep_retail_customer_code(dm, "晴川", "QC1"); };
 }
 
 }  // namespace bm::converters

@@ -17,6 +17,9 @@ extern const char* const kCutIsbnTo13;
 // 9 and 39) and the order of "执  行";
 const std::vector<std::string>& layout_clear_target();
 std::vector<JobDef> layout_document_jobs();
+// the view of the sale headers with the totals of their lines (view_sellmaster), which job 8
+// reads, as the command object `name` of step 1;
+CommandDef layout_sale_totals_view(const std::string& name);
 std::vector<BoxJobs> layout_execute_order();
 // What a line view reads: the lines, joined to the books and the headers with inner joins.
 reconcile::SourceFeed line_view_feed(const std::string& lines, const std::string& header, const std::string& view);

@@ -1,5 +1,6 @@
 #include "converters/ruichen/ruichen_data.h"
 
+#include "converters/qc/qc_customers.h"
 #include "converters/qc/qc_data.h"
 #include "converters/qc/qc_returns.h"
 
@@ -66,6 +67,7 @@ const std::vector<CommandDef> kViews = {
       "FROM dbo.th_from_content INNER JOIN",
       "dbo.spzlk ON dbo.th_from_content.sp_code = dbo.spzlk.sp_code INNER JOIN",
       "dbo.th_from_title ON dbo.th_from_content.dh = dbo.th_from_title.dh"}},
+    layout_sale_totals_view("RC_SAL_SELLMASTER"),
     {"RC_INV_LIBUP",
      true,
      {"CREATE VIEW dbo.vw_lib",
@@ -120,10 +122,13 @@ const std::vector<std::string> kRetailSales = {
     "UPDATE sal_sellmaster SET  ctype='T' where client_id='999999'",
     "UPDATE sal_sellmaster SET  client_id='1' where client_id='999999'",
     "UPDATE sal_sellmaster SET  client_id='1' where client_id='无'",
+    // A sale without any customer is a counter sale too.
+    "UPDATE sal_sellmaster SET client_id='1' WHERE client_id IS NULL OR client_id=''",
     "UPDATE sal_sellmaster SET  ctype='T' where client_id='1'",
 };
 
 const char* const kKeepReturns = "keep_return_types";
+const char* const kKeepRetailCustomer = "keep_retail_customer_code";
 
 // The catalogue, customers, suppliers and stock are Ruichen's own; members and documents as in QC.
 std::vector<JobDef> jobs() {
@@ -159,6 +164,8 @@ std::vector<Action> step_start() {
   // The return headers and lines get the number and type their copy jobs read: without them the
   // execute step stopped at the purchase returns and copied nothing after them.
   append(a, statements(Helper::ExecShow, kSource, return_document_preparation()));
+  // A Ruichen customer coded '1' would overwrite the retail customer and take the walk-in sales.
+  a.push_back(custom(kKeepRetailCustomer));
   for (const auto& v : kViews) a.push_back(guarded_command(v.name));
   a.push_back(message("源数据库初始化完成！"));
   append(a, statements(Helper::ExecShow, kTarget, layout_clear_target()));
@@ -192,6 +199,7 @@ void add_ruichen_data(ConverterDefinition& d) {
   d.steps["btnOP"] = {};  // step 6 has nothing to do here
   d.steps["btnISBN13"] = {exec_show(kTarget, kCutIsbnTo13)};
   d.custom[kKeepReturns] = keep_qc_return_types;
+  d.custom[kKeepRetailCustomer] = [](ConverterDM& dm) { keep_retail_customer_code(dm, "瑞晨", "RC1"); };
 }
 
 }  // namespace bm::converters

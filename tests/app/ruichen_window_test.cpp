@@ -59,7 +59,8 @@ TEST(RuichenWindow, ImportsTheShopStepByStep) {
   }
   EXPECT_EQ(shown, (std::vector<Rows>{{"源数据库ok"},
                                       {"目标数据库ok"},
-                                      {"源数据库初始化完成！", "目标库初始化完成！"},
+                                      {"瑞晨客户编号 1 与零售客户 1 相同，已改为 RC1（它的销售单和销退单随之改过）。",
+                                       "源数据库初始化完成！", "目标库初始化完成！"},
                                       {},
                                       {"勾选选项表导入数据！"},
                                       {"图书资料ok", "客户资料ok", "供应商资料ok", "会员资料ok", "库存资料ok",
@@ -78,7 +79,8 @@ TEST(RuichenWindow, ImportsTheShopStepByStep) {
   EXPECT_EQ(rows(target, "select book_id, lib, store_no, discount from inv_libup order by book_id"),
             (Rows{"1|8|N1|0.6500", "2|5|N1|0.7500", "3|-2|0002|0.3300", "4|4|N1|"}));
   EXPECT_EQ(rows(target, "select order_no, client_id, ctype from sal_sellmaster order by order_no"),
-            (Rows{"THT001|K01|R", "THT002|1|T", "XS001|K01|L", "XS002|1|T", "XS003|1|T"}));
+            (Rows{"THT001|K01|R", "THT002|1|T", "THT003|RC1|R", "XS001|K01|L", "XS002|1|T", "XS003|1|T",
+                  "XS004|RC1|L"}));
   EXPECT_EQ(rows(target, "select order_no, ctype from pur_loadmaster order by order_no"),
             (Rows{"JH001|L", "JH002|L", "JH003|R", "THT001|R", "THT002|R"}));
 

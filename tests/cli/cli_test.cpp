@@ -228,8 +228,8 @@ TEST(Cli, ImportsARuichenShopUnattended) {
 
   bm::data::Connection target("t", bm::data::DriverKind::MSSQL, bm::data::profiles::full_server_list("qimbookep"));
   EXPECT_EQ(rows(target, "select order_no, client_id, ctype, store_no from sal_sellmaster order by order_no"),
-            (std::vector<std::string>{"THT001|K01|R|N1", "THT002|1|T|N1", "XS001|K01|L|N1", "XS002|1|T|N1",
-                                      "XS003|1|T|N1"}));
+            (std::vector<std::string>{"THT001|K01|R|N1", "THT002|1|T|N1", "THT003|RC1|R|N1", "XS001|K01|L|N1",
+                                      "XS002|1|T|N1", "XS003|1|T|N1", "XS004|RC1|L|N1"}));
   EXPECT_EQ(rows(target, "select order_no, number from pur_loaddetail where order_no like 'TH%' order by order_no, seq_no"),
             (std::vector<std::string>{"THT001|-2", "THT001|-1", "THT002|-1"}));
   EXPECT_EQ(rows(target, "select book_id, store_no, discount from inv_libup order by book_id"),

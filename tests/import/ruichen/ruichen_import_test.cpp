@@ -76,11 +76,13 @@ class RuichenImport : public ::testing::Test {
   std::map<std::string, Rows> shown;
 };
 
+const char* const kCustomerOneRenamed = "瑞晨客户编号 1 与零售客户 1 相同，已改为 RC1（它的销售单和销退单随之改过）。";
+
 TEST_F(RuichenImport, EveryStepShowsItsMessagesAndEveryJobRuns) {
   import_all();
   EXPECT_EQ(shown[names::kConnectSource], Rows{"源数据库ok"});
   EXPECT_EQ(shown[names::kConnectTarget], Rows{"目标数据库ok"});
-  EXPECT_EQ(shown["btnStart"], (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
+  EXPECT_EQ(shown["btnStart"], (Rows{kCustomerOneRenamed, "源数据库初始化完成！", "目标库初始化完成！"}));
   EXPECT_EQ(shown["btnTR_Close"], Rows{});
   EXPECT_EQ(shown["btnBatchMove"], Rows{"勾选选项表导入数据！"});
   // The return jobs find the number and type they map, and the jobs after them run.
@@ -133,7 +135,8 @@ TEST_F(RuichenImport, CustomersSuppliersAndMembers) {
                    "from bas_client order by client_no"),
             (Rows{"1|零售客户||||||N1|1", "999999|零售客户||||||N1|1",
                   "K01|新华书店城东店|0592-5550101|厦门市湖里区东渡路8号|陈明|chenming@example.cn|中国银行|N1|1",
-                  "K02|育才中学|0592-5550202|厦门市思明区育才路2号|林老师|||N1|1"}));
+                  "K02|育才中学|0592-5550202|厦门市思明区育才路2号|林老师|||N1|1",
+                  "RC1|厦门大学图书馆|0592-2180000|厦门市思明南路422号|黄老师|||N1|1"}));
   EXPECT_EQ(target("select client_no, name, phone, contact, salesman, email, "
                    "bank, bank_no, store_no, allowuse "
                    "from bas_provide order by client_no"),
@@ -170,23 +173,34 @@ TEST_F(RuichenImport, PurchasesAndTheirReturns) {
             "THT001|2|2|2|-1||0.6000|1|2012-05-10 00:00:00", "THT002|1|1|3|-1||0.3300|1|2012-05-11 00:00:00"}));
 }
 
+// A Ruichen customer coded '1' would overwrite the retail customer and take the walk-in sales: it
+// becomes RC1, its sale and return with it. A sale header carries the totals of its lines.
 TEST_F(RuichenImport, SalesOfTheWalkInCustomerBecomeRetailSales) {
+  // A sale without any customer is a counter sale as well.
+  fixtures::run_tsql_script("rc", "UPDATE sale_title SET kf_code=NULL WHERE dh='XS003'\n");
   import_all();
-  // '999999' and '无' become the retail customer '1' with 'T', the walk-in customer's return too;
-  // other returns stay 'R'.
+  // '999999', '无' and no customer become the retail customer '1' with 'T', the walk-in customer's
+  // return too; other returns stay 'R'. Copies, list-price and charged totals (percentages and
+  // fractions alike), titles.
   EXPECT_EQ(target("select order_no, client_id, lib_no, order_date, operator, "
-                   "money_m, store_no, ctype "
+                   "book_sum, money_m, money_s, rec_num, store_no, ctype "
                    "from sal_sellmaster order by order_no"),
-            (Rows{"THT001|K01|1|2012-05-20 00:00:00|李四|0.00|N1|R", "THT002|1|1|2012-05-21 00:00:00|王五|0.00|N1|T",
-                  "XS001|K01|1|2012-05-15 10:30:00|李四|0.00|N1|L", "XS002|1|1|2012-05-16 15:45:00|王五|0.00|N1|T",
-                  "XS003|1|1|2012-05-17 09:05:00|王五|0.00|N1|T"}));
+            (Rows{"THT001|K01|1|2012-05-20 00:00:00|李四||0.00|||N1|R",
+                  "THT002|1|1|2012-05-21 00:00:00|王五||0.00|||N1|T",
+                  "THT003|RC1|1|2012-05-22 00:00:00|李四||0.00|||N1|R",
+                  "XS001|K01|1|2012-05-15 10:30:00|李四|4|289.00|234.44|2|N1|L",
+                  "XS002|1|1|2012-05-16 15:45:00|王五|1|39.00|39.00|1|N1|T",
+                  "XS003|1|1|2012-05-17 09:05:00|王五|2|0.00||1|N1|T",
+                  "XS004|RC1|1|2012-05-18 14:00:00|李四|2|219.80|197.82|1|N1|L"}));
+  EXPECT_EQ(source("select kf_code from kf where kf_code in ('1', 'RC1')"), Rows{"RC1"});
   EXPECT_EQ(
       target("select order_no, seq_no, fint4, book_id, number, price, "
              "discount, lib_no, order_dated "
              "from sal_selldetail order by order_no, seq_no"),
       (Rows{"THT001|1|1|1|-1||0.8500|1|2012-05-20 00:00:00", "THT002|1|1|3|-1||1.0000|1|2012-05-21 00:00:00",
             "XS001|1|1|1|3|59.70|0.8500|1|2012-05-15 00:00:00", "XS001|2|2|2|1|109.90|0.7500|1|2012-05-15 00:00:00",
-            "XS002|1|1|3|1|39.00|1.0000|1|2012-05-16 00:00:00", "XS003|1|1|4|2|||1|2012-05-17 00:00:00"}));
+            "XS002|1|1|3|1|39.00|1.0000|1|2012-05-16 00:00:00", "XS003|1|1|4|2|||1|2012-05-17 00:00:00",
+            "XS004|1|1|2|2|109.90|0.9000|1|2012-05-18 00:00:00"}));
 }
 
 TEST_F(RuichenImport, StepOneAgainOnAPreparedCopy) {
@@ -211,7 +225,7 @@ TEST_F(RuichenImport, StepOneAgainOnAPreparedCopy) {
   EXPECT_EQ(source("select bookid, bm_code, now_qty, lib_no from vw_lib order "
                    "by bookid"),
             (Rows{"1|0001|8|1", "2|0001|5|1", "3|0002|-2|1", "4|0001|4|1"}));
-  EXPECT_EQ(source("select order_no, ctype from th_from_title order by dh"), (Rows{"THT001|R", "THT002|R"}));
+  EXPECT_EQ(source("select order_no, ctype from th_from_title order by dh"), (Rows{"THT001|R", "THT002|R", "THT003|R"}));
   EXPECT_EQ(source("select order_no, sp_qty from view_loaddetail_th order by dh, ordxh"),
             (Rows{"THT001|-2", "THT001|-1", "THT002|-1"}));
   // The clearing ran: only the retail customer is left.
