@@ -37,6 +37,12 @@ const char* const kNoGenerators =
 
 bool is_generator(const CounterPair& pair) { return pair.statement.rfind("SET GENERATOR", 0) == 0; }
 
+// Numbering the first receipt line 1 when it is 1 already changes nothing, and a target whose
+// `idenc` is an identity column (as installed) refuses any UPDATE of it: such a statement is not sent.
+bool changes_nothing(const CounterPair& pair, const std::string& value) {
+  return pair.column == "minid" && value == "1";
+}
+
 // True when the counter row was written.
 bool repair_book_counter(ConverterDM& dm) {
   data::Query& q = dm.query(kQuery);
@@ -62,6 +68,7 @@ bool repair_other_counters(ConverterDM& dm) {
     data::OpenQuiet(q, pair.query);
     std::string value = q.field_text(pair.column);
     if (value.empty()) continue;  // an empty table: nothing to continue after
+    if (changes_nothing(pair, value)) continue;
     all = data::ExecShow(*dm.port, q, pair.statement + value) && all;
   }
   if (server) dm.port->notice(kNoGenerators);

@@ -126,7 +126,7 @@ TEST(Cli, ImportsAGz70ShopUnattended) {
   std::string server = dir.file("sqlserver");
   bm::fixtures::use_test_sqlserver(server);
   bm::fixtures::create_gz70_database("book7");
-  bm::fixtures::create_bigcustomer_database("qimbookep", true, false);
+  bm::fixtures::create_bigcustomer_database("qimbookep");  // identity columns as installed
   expect_clean_import(cli("convert --converter GZ --sqlserver-standin " + server + " --reject-dir " + dir.file("r")),
                       {"[提示] 源数据库初始化完成！", "[提示] 目标库初始化完成！", "[提示] 图书资料ok",
                        "[提示] 收款明细表资料ok", "[提示] 更新值操作完成！",

@@ -37,11 +37,11 @@ class Gz70Import : public ::testing::Test {
     data::install_default_drivers();
     fixtures::use_test_sqlserver(dir.file("sqlserver"));
     fixtures::create_gz70_database("book7");
-    // The technician turns the identity columns of the settlement lines into plain numbers
-    // before importing: the GZ70 line numbers go in as they are. The product's own rows that
-    // matter here: the retail customer, the book counter, a classification; and rows of an
-    // earlier attempt, which step 1 clears.
-    fixtures::create_bigcustomer_database("qimbookep", false, false);
+    // The target as installed: the settlement lines, the stock-check lines and the log number
+    // their rows with identity columns; the copy writes the GZ70 line numbers into them as they
+    // are. The product's own rows that matter here: the retail customer, the book counter, a
+    // classification; and rows of an earlier attempt, which step 1 clears.
+    fixtures::create_bigcustomer_database("qimbookep", false);
     fixtures::run_tsql_script("qimbookep",
                               "INSERT INTO BAS_CLIENT (CLIENT_NO, NAME) VALUES ('1', '零售客户')\n"
                               "INSERT INTO PUB_MAXID (CTYPE, MAX_ID, REMARK) VALUES ('BOOKINFO', 0, '图书编号')\n"

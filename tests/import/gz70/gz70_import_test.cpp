@@ -136,17 +136,23 @@ TEST_F(Gz70Import, StepOneAgainStopsAtTheFirstViewWithoutClearingTheTarget) {
   EXPECT_EQ(target("select count(*) from bas_bookinfo"), Rows{"3"});
 }
 
-TEST_F(Gz70Import, CounterRepairInsertsAMissingBookCounterAndNumbersTheFirstReceiptLineOne) {
+TEST_F(Gz70Import, CounterRepairInsertsAMissingBookCounterAndReportsAReceiptLineItCannotRenumber) {
   import_all();
+  // The first receipt line gone: the lowest number is 2. The installed target numbers its receipt
+  // lines with an identity column, which SQL Server never lets an UPDATE change: the renumbering is
+  // refused, shown, and the block does not say it succeeded.
   fixtures::run_tsql_script("qimbookep",
                             "DELETE FROM pub_maxid\n"
-                            "UPDATE arp_recedetail SET idenc = idenc + 10\n");
+                            "DELETE FROM arp_recedetail WHERE idenc = 1\n");
   press("btnOP");
-  EXPECT_EQ(port.texts().front(), "图书资料修复操作成功!");
-  EXPECT_EQ(port.texts().back(), "其它最大值操作成功！");
+  ASSERT_EQ(port.texts().size(), 4u) << ::testing::PrintToString(port.texts());
+  EXPECT_EQ(port.texts()[0], "图书资料修复操作成功!");
+  EXPECT_EQ(port.texts()[1].rfind("系统数据出错:UPDATE arp_recedetail SET idenc=1 WHERE idenc=2", 0), 0u)
+      << port.texts()[1];
+  EXPECT_EQ(port.texts()[3], "其它最大值操作不成功！");
   EXPECT_EQ(target("select ctype, max_id from pub_maxid"), Rows{"BOOKINFO|3"});
   EXPECT_EQ(target("select idenc, outno, paid from arp_recedetail order by idenc"),
-            (Rows{"1|2001|300.00", "12|2001|60.00", "13|2003|59.70", "14|2004|-108.80"}));
+            (Rows{"2|2001|60.00", "3|2003|59.70", "4|2004|-108.80"}));
 }
 
 TEST_F(Gz70Import, CounterRepairReportsEachBlockThatCannotReadItsTable) {
