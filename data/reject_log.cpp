@@ -9,11 +9,7 @@
 
 namespace bm::data {
 
-namespace {
-
-// "<dir>/<job>-<table>-<time><ext>", the folder made when missing.
-std::filesystem::path reject_path(const std::string& dir, const std::string& job, const std::string& table,
-                                  const char* ext) {
+std::filesystem::path stamped_path(const std::string& dir, const std::string& name, const std::string& ext) {
   std::time_t now = std::time(nullptr);
   std::tm tm = platform::local_time(now);
   char stamp[32];
@@ -21,8 +17,10 @@ std::filesystem::path reject_path(const std::string& dir, const std::string& job
   std::filesystem::path folder = dir.empty() ? std::filesystem::current_path() : platform::utf8_path(dir);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  return folder / platform::utf8_path(job + "-" + table + "-" + stamp + ext);
+  return folder / platform::utf8_path(name + "-" + stamp + ext);
 }
+
+namespace {
 
 // A value in the text form of COPY: \N for NULL, the four special bytes escaped.
 std::string copy_text(const Value& v) {
@@ -45,7 +43,7 @@ std::string copy_text(const Value& v) {
 std::string write_reject_rows(const std::string& dir, const std::string& job, const std::string& table,
                               const BatchStats& stats) {
   if (stats.rejected.empty()) return {};
-  std::filesystem::path path = reject_path(dir, job, table, ".tsv");
+  std::filesystem::path path = stamped_path(dir, job + "-" + table, ".tsv");
   std::ofstream out(path, std::ios::binary);
   if (!out) return {};
   for (size_t i = 0; i < stats.columns.size(); ++i) out << (i ? "\t" : "") << stats.columns[i];
@@ -60,7 +58,7 @@ std::string write_reject_rows(const std::string& dir, const std::string& job, co
 
 std::string write_reject_log(const std::string& dir, const std::string& job, const std::string& table,
                              const BatchStats& stats) {
-  std::filesystem::path path = reject_path(dir, job, table, ".log");
+  std::filesystem::path path = stamped_path(dir, job + "-" + table, ".log");
   std::ofstream out(path, std::ios::binary);
   if (!out) return {};
   out << "\xEF\xBB\xBF";  // so that Notepad reads the Chinese text as UTF-8

@@ -1,11 +1,17 @@
 // Rows a copy job left out: a log file of their keys that the technician can open, and the text
 // of the box that tells how many and why.
 #pragma once
+#include <filesystem>
 #include <string>
 
 #include "data/batch_move.h"
 
 namespace bm::data {
+
+// "<dir>/<name>-<time><ext>" (time as 20261212-153000), the folder made when missing; `dir` and
+// `name` in UTF-8, the working folder when `dir` is empty. The reject logs and the reconciliation
+// reports are named so, side by side.
+std::filesystem::path stamped_path(const std::string& dir, const std::string& name, const std::string& ext);
 
 // Writes "<dir>/<job>-<table>-<time>.log" (UTF-8, one line per row left out: reason, source row,
 // key, detail) and returns its path; the working folder when `dir` is empty. Empty text when the

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 
-#include "platform/local_time.h"
+#include "data/reject_log.h"
 #include "platform/utf8.h"
 
 namespace bm::reconcile {
@@ -122,14 +121,7 @@ std::string report_csv(const Report& r) {
 }
 
 std::string write_report(const std::string& dir, const std::string& name, const Report& report) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm = platform::local_time(now);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::filesystem::path folder = dir.empty() ? std::filesystem::current_path() : platform::utf8_path(dir);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  std::filesystem::path base = folder / ("reconcile-" + name + "-" + stamp);
+  std::filesystem::path base = data::stamped_path(dir, "reconcile-" + name, "");
   auto write = [](const std::filesystem::path& p, const std::string& text, bool crlf) {
     std::ofstream out(p, std::ios::binary);
     out << "\xEF\xBB\xBF";  // so that Notepad and spreadsheets read the Chinese text as UTF-8
