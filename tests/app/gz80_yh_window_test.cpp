@@ -62,7 +62,7 @@ class ImporterWindow : public ::testing::Test {
 
 TEST_F(ImporterWindow, Gz80ImportsFromItsModalWindow) {
   fixtures::create_gz80_database("book80");
-  fixtures::create_bigcustomer_database("qimbookep", false, false);
+  fixtures::create_bigcustomer_database("qimbookep", false);  // identity columns as installed
   ConverterWindow* w = program.open_converter_window("TGZ8TOqimstd");
   EXPECT_EQ(modal, Rows{"TGZ8TOqimstd"});
   EXPECT_FALSE(w->findChild<QCheckBox*>("cbxarp_pay")->isEnabled());

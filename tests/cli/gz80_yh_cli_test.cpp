@@ -43,7 +43,7 @@ TEST(CliImport, Gz80ShopUnattended) {
   std::string server = dir.file("sqlserver");
   bm::fixtures::use_test_sqlserver(server);
   bm::fixtures::create_gz80_database("book80");
-  bm::fixtures::create_bigcustomer_database("qimbookep", false, false);
+  bm::fixtures::create_bigcustomer_database("qimbookep", false);  // identity columns as installed
   expect_lines(cli("convert --converter GZ80 --sqlserver-standin " + server + " --reject-dir " + dir.file("r")),
                {"[提示] 源数据库初始化完成！", "[提示] 目标库初始化完成！", "[提示] 图书资料ok",
                 "[提示] 统计分类表资料ok", "[提示] 更新值操作完成！", "[提示] 还原操作成功！", "[提示] 操作完成！"});

@@ -31,7 +31,7 @@ class Gz80Import : public ::testing::Test {
     fixtures::create_gz80_database("book80");
     // The product's own rows that matter here: the retail customer, the book counter, the
     // dictionary; and rows of an earlier attempt. Step 1 clears them all.
-    fixtures::create_bigcustomer_database("qimbookep", false, false);
+    fixtures::create_bigcustomer_database("qimbookep", false);  // identity columns as installed
     fixtures::run_tsql_script("qimbookep",
                               "INSERT INTO BAS_CLIENT (CLIENT_NO, NAME) VALUES ('K77', '旧客户')\n"
                               "INSERT INTO PUB_MAXID (CTYPE, MAX_ID, REMARK) VALUES ('BOOKINFO', 0, '图书编号')\n"
