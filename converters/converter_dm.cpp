@@ -3,7 +3,6 @@
 #include "converters/button_names.h"
 #include "converters/definition_check.h"
 #include "data/helpers.h"
-#include "data/reject_log.h"
 #include "data/same_database.h"
 #include "migrate/target_guard.h"
 #include "reconcile/report_text.h"
@@ -115,28 +114,27 @@ bool ConverterDM::connect_target(const std::string& field_text) {
   return true;
 }
 
-void ConverterDM::run_job(int number, const std::string& message, const std::string& caption) {
+workflow::StepJob ConverterDM::step_job(int number, const std::string& message, const std::string& caption) {
   Job& j = job(number);
   j.move.mappings = j.def->mappings;
-  j.move.caption = caption;
-  reconcile::JobRun run{j.move.component(), j.def->table, j.def->source_sql, j.def->feed, {}, {}, {}};
-  try {
-    run.stats = j.move.execute(port);
-  } catch (const DbError& e) {
-    run.stats = j.move.stats();  // the rows before the one that stopped it
-    run.stopped = e.what();
-    ledger.record(std::move(run));
-    throw;
-  }
-  port->info(message);
-  if (run.stats.left_out() > 0) {
-    rows_left_out += run.stats.left_out();
-    // Rows a copy job passed over are never silent: how many, why, and where their keys are.
-    std::string log = data::write_reject_log(reject_log_dir, j.move.component(), j.table.table_name(), run.stats);
-    run.reject_file = data::write_reject_rows(reject_log_dir, j.move.component(), j.table.table_name(), run.stats);
-    port->info(data::left_out_summary(j.table.table_name(), run.stats, log));
-  }
-  ledger.record(std::move(run));
+  workflow::StepJob s;
+  s.move = &j.move;
+  s.source_sql = j.def->source_sql;
+  s.feed = j.def->feed;
+  s.message = message;
+  s.caption = caption;
+  return s;
+}
+
+workflow::CopyStep ConverterDM::copy_step() {
+  workflow::CopyStep step{*port, target, ledger, reject_log_dir, false, {}, {}, &rows_left_out};
+  step.report = [this](uint64_t press) { return report_copy(press); };
+  return step;
+}
+
+void ConverterDM::run_job(int number, const std::string& message, const std::string& caption) {
+  workflow::CopyStep step = copy_step();
+  workflow::run_one_job(step, step_job(number, message, caption));
 }
 
 namespace {
@@ -153,19 +151,14 @@ bool ConverterDM::execute(const std::set<std::string>& ticked) {
   if (migrate::refuse_same_database(*port, source, target)) return false;
   source.open();
   target.open();
-  uint64_t press = ledger.begin_press();
-  try {
-    for (const auto& box : definition.execute_order) {
-      if (!ticked.count(box.checkbox)) continue;
-      std::string caption = box_caption(definition, box.checkbox);
-      for (const auto& jm : box.jobs) run_job(jm.job, jm.message, caption);
-    }
-  } catch (const DbError&) {
-    // What arrived before the job stopped is accounted for too; the error box follows.
-    report_copy(press);
-    throw;
+  std::vector<workflow::StepJob> jobs;
+  for (const auto& box : definition.execute_order) {
+    if (!ticked.count(box.checkbox)) continue;
+    std::string caption = box_caption(definition, box.checkbox);
+    for (const auto& jm : box.jobs) jobs.push_back(step_job(jm.job, jm.message, caption));
   }
-  report_copy(press);
+  workflow::CopyStep step = copy_step();
+  workflow::run_copy_step(step, jobs);
   return true;
 }
 

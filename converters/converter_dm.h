@@ -15,6 +15,7 @@
 #include "data/table.h"
 #include "reconcile/ledger.h"
 #include "reconcile/report.h"
+#include "workflow/copy_step.h"
 
 namespace bm::converters {
 
@@ -84,6 +85,8 @@ class ConverterDM {
   // Runs one copy job with its mapping lines, then its message; rows left out are reported.
   // Its progress carries `caption` (the box that runs it), when given.
   void run_job(int number, const std::string& message, const std::string& caption = {});
+  workflow::StepJob step_job(int number, const std::string& message, const std::string& caption = {});
+  workflow::CopyStep copy_step();
 
  private:
   std::map<std::string, std::unique_ptr<data::Query>> queries_;

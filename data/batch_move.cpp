@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/batch_move_pairing.h"
+#include "data/stop_request.h"
 #include "data/transaction.h"
 #include "data/unreadable_field.h"
 #include "data/value_fit.h"
@@ -70,6 +71,8 @@ class Run {
   Run(BatchMove& job, MessagePort* port, BatchStats& stats) : job_(job), port_(port), stats_(stats) {}
   void go();
   std::string what() const { return job_.caption.empty() ? table_->name : job_.caption + " (" + table_->name + ")"; }
+  // The rows expected, while the count still holds (-1: unknown).
+  int64_t total() const { return job_.expected_rows > stats_.read ? job_.expected_rows : -1; }
 
  private:
   void prepare_statements();
@@ -302,10 +305,11 @@ void Run::move_rows(Transaction& tx) {
       flush(tx);
       tx.commit(true);
       since_commit_ = 0;
+      stop_point();  // a person's stop: what is committed stays
     } else if (batch_.size() >= send_rows_) {
       flush(tx);
     }
-    if (port_ && stats_.read % kProgressEvery == 0) port_->progress(what(), stats_.read, -1);
+    if (port_ && stats_.read % kProgressEvery == 0) port_->progress(what(), stats_.read, total());
   }
   flush(tx);
 }
@@ -327,7 +331,7 @@ void Run::go() {
   IdentityInsert identity(*dest_, table_->name, explicit_identity);
   prepare_statements();
   for (const auto& p : pairs_) stats_.columns.push_back(table_->columns[p.dest].name);
-  if (port_) port_->progress(what(), 0, -1);
+  if (port_) port_->progress(what(), 0, total());
   {
     Transaction tx(*dest_);
     move_rows(tx);

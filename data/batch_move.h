@@ -56,6 +56,9 @@ class BatchMove {
   // destination table follows it in brackets. The table alone when empty.
   std::string caption;
 
+  // The source's rows when known beforehand (-1 otherwise): progress shows rows done of it.
+  int64_t expected_rows = -1;
+
   // Rows per commit. Every row before a failing row stays committed.
   int64_t commit_count = 10000;
 

@@ -1,9 +1,6 @@
 #include "migrate/bas_dm.h"
 
-#include <exception>
-
 #include "data/helpers.h"
-#include "migrate/index_pause.h"
 #include "migrate/standard_copy_plan.h"
 #include "migrate/target_guard.h"
 #include "migrate/trigger_lists.h"
@@ -90,22 +87,28 @@ bool TBAS_DMFrm::ConnectTarget(const std::string& path) {
   return true;
 }
 
-void TBAS_DMFrm::run_job(int number, const char* message, const char* caption) {
+workflow::StepJob TBAS_DMFrm::step_job(int number, const char* message, const char* caption) {
   Job& j = job(number);
-  j.move.caption = caption ? caption : "";  // progress names the box that runs the job
-  reconcile::JobRun run{j.move.component(), j.table.table_name(), j.btQuery.sql_text(), {}, {}, {}, {}};
+  workflow::StepJob s;
+  s.move = &j.move;
+  s.source_sql = j.btQuery.sql_text();
   for (const auto& def : standard_copy_jobs())
-    if (def.number == number) run.feed = def.feed;
-  try {
-    run.stats = j.move.execute(&port);
-  } catch (const DbError& e) {
-    run.stats = j.move.stats();  // the rows before the one that stopped it
-    run.stopped = e.what();
-    ledger.record(std::move(run));
-    throw;
-  }
-  ledger.record(std::move(run));
-  port.info(message);
+    if (def.number == number) s.feed = def.feed;
+  s.message = message;
+  s.caption = caption ? caption : "";
+  return s;
+}
+
+workflow::CopyStep TBAS_DMFrm::copy_step() {
+  workflow::CopyStep step{port, QIMD, ledger, report_dir, false, {}, {}, &rows_left_out};
+  step.report = [this](uint64_t press) { return ReportCopy(press); };
+  step.run_statement = [this](const std::string& sql) { data::ExecShow(port, btQryBZB, sql); };
+  return step;
+}
+
+void TBAS_DMFrm::run_job(int number, const char* message, const char* caption) {
+  workflow::CopyStep step = copy_step();
+  workflow::run_one_job(step, step_job(number, message, caption));
 }
 
 void TBAS_DMFrm::run_list(const std::vector<std::string>& statements, const char* done_message) {
@@ -160,42 +163,23 @@ void TBAS_DMFrm::CopyTickedTables(const std::set<std::string>& ticked) {
   if (!distinct_databases()) return;
   QIMS.open();
   QIMD.open();
-  uint64_t press = ledger.begin_press();
-  std::vector<std::string> tables;
-  for (const auto& row : ticked_table_order())
-    if (ticked.count(row.checkbox))
-      for (const auto& j : row.jobs) tables.push_back(job(j.job).table.table_name());
-  // Plain indexes are built once after the rows instead of row by row; on again before the
-  // report reads the target, on every way out.
-  PlainIndexPause indexes(QIMD, tables);
-  try {
-    for (const auto& row : ticked_table_order()) {
-      if (!ticked.count(row.checkbox)) continue;
-      if (row.first_statement) data::ExecShow(port, btQryBZB, row.first_statement);
-      const char* caption = nullptr;
-      for (const auto& group : copy_tab_check_boxes())
-        for (const auto& box : group.boxes)
-          if (row.checkbox == std::string(box.name)) caption = box.caption;
-      for (const auto& j : row.jobs) run_job(j.job, j.message, caption);
+  std::vector<workflow::StepJob> jobs;
+  for (const auto& row : ticked_table_order()) {
+    if (!ticked.count(row.checkbox)) continue;
+    const char* caption = nullptr;
+    for (const auto& group : copy_tab_check_boxes())
+      for (const auto& box : group.boxes)
+        if (row.checkbox == std::string(box.name)) caption = box.caption;
+    bool first = true;
+    for (const auto& j : row.jobs) {
+      jobs.push_back(step_job(j.job, j.message, caption));
+      if (first && row.first_statement) jobs.back().first_statement = row.first_statement;
+      first = false;
     }
-  } catch (const DbError&) {
-    try {
-      indexes.resume();
-    } catch (const DbError& e) {
-      port.log(e.what());
-    }
-    ReportCopy(press);  // what arrived before the job stopped; the error box follows
-    throw;
   }
-  // An index that will not come on again ends the step in the error box, after the report.
-  std::exception_ptr index_error;
-  try {
-    indexes.resume();
-  } catch (const DbError&) {
-    index_error = std::current_exception();
-  }
-  ReportCopy(press);
-  if (index_error) std::rethrow_exception(index_error);
+  workflow::CopyStep step = copy_step();
+  step.pause_indexes = true;
+  workflow::run_copy_step(step, jobs);
 }
 
 reconcile::Report TBAS_DMFrm::ReportCopy(uint64_t press) {

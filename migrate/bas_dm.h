@@ -17,6 +17,7 @@
 #include "data/value.h"
 #include "reconcile/ledger.h"
 #include "reconcile/report.h"
+#include "workflow/copy_step.h"
 
 namespace bm::migrate {
 
@@ -88,6 +89,8 @@ class TBAS_DMFrm {
 
  private:
   bool distinct_databases();  // false (and the error box) when source and target are one
+  workflow::StepJob step_job(int number, const char* message, const char* caption = nullptr);
+  workflow::CopyStep copy_step();
   void run_job(int number, const char* message, const char* caption = nullptr);
   void run_list(const std::vector<std::string>& statements, const char* done_message);
   // `what` names the run in its progress reports (lines done of all selected lines).

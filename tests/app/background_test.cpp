@@ -115,13 +115,13 @@ TEST_F(Background, BoxesComeInOrderFromTheWindowsThreadWhileItServesEvents) {
   EXPECT_TRUE(window_thread_served) << "the window's thread served events during the step";
   EXPECT_FALSE(background_busy());
 
-  // The copy job's progress names the box that runs it.
+  // The copy job's progress names the box that runs it, as table n of the ticked tables.
   port.clear();
   w.findChild<QCheckBox*>("cbxsal_selldetail")->setChecked(true);
   w.findChild<QPushButton*>("btnTOqim")->click();
   EXPECT_EQ(port.texts(), std::vector<std::string>{"销售销退明细ok"});
   ASSERT_FALSE(port.progress_reports.empty());
-  EXPECT_EQ(port.progress_reports.back(), (RecordingPort::Progress{"销售销退明细 (SAL_SELLDETAIL)", 1, 1}));
+  EXPECT_EQ(port.progress_reports.back(), (RecordingPort::Progress{"第 1 张表，共 1 张：销售销退明细 (SAL_SELLDETAIL)", 1, 1}));
   // The reconciliation report after "执  行" reaches the window's thread, which shows its window.
   ASSERT_EQ(port.reports.size(), 1u);
   EXPECT_TRUE(port.report_on_window_thread);

@@ -1,10 +1,10 @@
-#include "migrate/index_pause.h"
+#include "workflow/index_pause.h"
 
 #include "data/error.h"
 #include "data/query.h"
 #include "reconcile/census.h"
 
-namespace bm::migrate {
+namespace bm::workflow {
 
 namespace {
 
@@ -76,4 +76,4 @@ void PlainIndexPause::resume() {
   if (!failed.empty()) throw data::DbError("索引没有重建（仍为停用）: " + failed);
 }
 
-}  // namespace bm::migrate
+}  // namespace bm::workflow

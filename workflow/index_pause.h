@@ -7,7 +7,7 @@
 
 #include "data/connection.h"
 
-namespace bm::migrate {
+namespace bm::workflow {
 
 class PlainIndexPause {
  public:
@@ -29,4 +29,4 @@ class PlainIndexPause {
   std::vector<std::string> paused_;
 };
 
-}  // namespace bm::migrate
+}  // namespace bm::workflow
