@@ -64,6 +64,14 @@ const CommandHelp kCommands[] = {
       数据库名里有路径分隔符或扩展名时是标准版文件，否则是 SQL Server 数据库；--kind 可以明确指定。
       例如在 SQL Server 替身上装入一个厂商的数据库用于演示，或用产品的建库脚本做一个新的目标库。
 )"},
+    {"serve", R"(  bookmove-cli serve --sqlserver-standin 文件夹 --port 端口 --user 登录名 --password 密码 [--listen 地址]
+                    [--port-file 文件] [--trace]
+      把 SQL Server 替身的数据库以 TDS（SQL Server 的网络协议，7.3 和 7.4）提供出去，ODBC（FreeTDS、
+      Windows 的 SQL Server 驱动）和其他 SQL Server 客户端像连接真的服务器一样连接它。只有一个 SQL 登录
+      （--user/--password）；密码不对时如 SQL Server 一样拒绝（错误 18456）。缺省只在 127.0.0.1 上监听，
+      --listen 指定别的地址。--port 0 由系统选一个空闲端口，--port-file 把实际端口写进文件。
+      一直运行到 Ctrl-C 或 SIGTERM，然后关闭所有连接（未提交的事务回滚）和数据库。
+)"},
 };
 
 const char* kClosing = R"(
@@ -137,6 +145,7 @@ int main(int argc, char** argv) {
     if (command == "demo") return bm::cli::run_demo(args);
     if (command == "convert") return bm::cli::run_convert(args);
     if (command == "script") return bm::cli::run_script_command(args);
+    if (command == "serve") return bm::cli::run_serve(args);
     std::fprintf(stderr, "未知的命令: %s（--help 查看用法）\n", command.c_str());
     return bm::cli::kExitUsage;
   } catch (const bm::cli::UsageError& e) {
