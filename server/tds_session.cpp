@@ -197,7 +197,36 @@ void TdsSession::sql_batch(const std::string& text) {
     return;
   }
   if (waitfor(text)) return;
+  if (session_option(text)) return;
   run_statement(text, {}, false);
+}
+
+// The ANSI options an ODBC driver sets for the old client's behaviour (ANSI_NULLS OFF,
+// CONCAT_NULL_YIELDS_NULL OFF, ANSI_WARNINGS OFF) are not emulated by the stand-in, which keeps
+// SQL Server's defaults in-process too. Refusing them would refuse every ODBC connection, so the
+// server takes them with an informational message that says they have no effect.
+bool TdsSession::session_option(const std::string& text) {
+  std::string t = trim(text);
+  if (!data::istarts_with(t, "set ")) return false;
+  static const char* kAnsiOptions[] = {"ANSI_NULLS", "CONCAT_NULL_YIELDS_NULL", "ANSI_WARNINGS"};
+  std::string rest = trim(t.substr(4));
+  for (const char* option : kAnsiOptions) {
+    std::string o = option;
+    if (!data::istarts_with(rest, o)) continue;
+    std::string value = trim(rest.substr(o.size()));
+    if (!data::iequals(value, "on") && !data::iequals(value, "off")) return false;
+    try {
+      db_->prepare(t)->execute({});
+    } catch (const DbError&) {
+      ServerMessage m{0, 1, 0, "SET " + o + " " + value + " is accepted without effect: the stand-in keeps " + o +
+                                   (data::iequals(value, "on") ? " OFF." : " ON."),
+                      "", 1};
+      write_message(reply_.out(), m, version_);
+    }
+    done(kDone, kDoneFinal);
+    return true;
+  }
+  return false;
 }
 
 bool TdsSession::use_database(const std::string& name) {

@@ -76,6 +76,7 @@ class TdsSession {
 
   bool use_database(const std::string& name);
   bool waitfor(const std::string& text);
+  bool session_option(const std::string& text);
   std::string new_descriptor();
 
   platform::TcpConnection& conn_;

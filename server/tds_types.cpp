@@ -356,7 +356,8 @@ void write_value(Writer& w, const WireColumn& c, const Value& v) {
       auto i = as_int(v);
       if (!i) conversion_failed(v, c.length == 8 ? "bigint" : c.length == 4 ? "int" : "smallint");
       w.u8(c.length);
-      if (c.length == 2) w.u16(static_cast<uint16_t>(*i));
+      if (c.length == 1) w.u8(static_cast<uint8_t>(*i));
+      else if (c.length == 2) w.u16(static_cast<uint16_t>(*i));
       else if (c.length == 4) w.u32(static_cast<uint32_t>(*i));
       else w.u64(static_cast<uint64_t>(*i));
       return;
@@ -618,7 +619,8 @@ data::Date read_date(Reader& r) {
 }
 
 Value read_decimal(Reader& r, size_t n, uint8_t scale) {
-  if (n < 5 || n > 17) throw ProtocolError("a decimal parameter of " + std::to_string(n) + " bytes");
+  // FreeTDS sends as few bytes as the precision needs (Sybase's sizes), not 5, 9, 13 or 17.
+  if (n < 2 || n > 17) throw ProtocolError("a decimal parameter of " + std::to_string(n) + " bytes");
   bool positive = r.u8() == 1;
   uint64_t lo = 0;
   bool too_big = false;

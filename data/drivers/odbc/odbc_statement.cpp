@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace bm::data::odbc {
 
@@ -209,7 +210,15 @@ OdbcStatement::ArrayOutcome OdbcStatement::run_array(size_t count) {
   set_attr(SQL_ATTR_PARAM_STATUS_PTR, status.data());
   set_attr(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed);
 
-  UndoPoint undo(*link_);
+  // A server that cannot set a savepoint inside the caller's transaction gets the rows one by
+  // one: an array could not be undone there.
+  std::optional<UndoPoint> undo_point;
+  try {
+    undo_point.emplace(*link_);
+  } catch (const DbError&) {
+    return ArrayOutcome::Unsupported;
+  }
+  UndoPoint& undo = *undo_point;
   rc = SQLExecute(stmt_.get());
   bool ok = succeeded(rc) || rc == SQL_NO_DATA;
   int64_t total = 0;
