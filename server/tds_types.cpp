@@ -629,11 +629,10 @@ Value read_decimal(Reader& r, size_t n, uint8_t scale) {
     if (k < 8) lo |= static_cast<uint64_t>(b) << (8 * k);
     else if (b) too_big = true;
   }
-  if (too_big || lo > static_cast<uint64_t>(INT64_MAX) || scale > 18)
-    throw DbError("Arithmetic overflow: a decimal parameter with more than 18 digits.",
-                  DbError::Kind::ValueProblem);
-  int64_t units = static_cast<int64_t>(lo);
-  return data::Decimal{positive ? units : -units, scale};
+  const uint64_t limit = positive ? static_cast<uint64_t>(INT64_MAX) : static_cast<uint64_t>(INT64_MAX) + 1;
+  if (too_big || lo > limit || scale > 18)
+    throw DbError("Arithmetic overflow: a decimal parameter beyond the 64-bit range.", DbError::Kind::ValueProblem);
+  return data::Decimal{positive ? static_cast<int64_t>(lo) : static_cast<int64_t>(0 - lo), scale};
 }
 
 }  // namespace
