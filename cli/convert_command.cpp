@@ -11,6 +11,7 @@
 #include "converters/definition.h"
 #include "converters/unattended.h"
 #include "data/drivers/install.h"
+#include "standin/use_standin.h"
 
 namespace bm::cli {
 

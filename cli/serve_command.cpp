@@ -6,7 +6,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/standard_commands.h"
-#include "data/drivers/standin/standin_driver.h"
+#include "standin/standin_driver.h"
 #include "platform/environment.h"
 #include "platform/stop_signal.h"
 #include "platform/tcp.h"
