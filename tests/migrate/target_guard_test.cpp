@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "data/drivers/install.h"
+#include "standin/use_standin.h"
 #include "data/query.h"
 #include "data/same_database.h"
 #include "migrate/bas_dm.h"
