@@ -87,7 +87,8 @@ class Desktop:
     def start_program(self, program, standin):
         env = dict(os.environ)
         env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
-        self.program = self._spawn("bookmove", [program, "--sqlserver-standin", standin], env=env)
+        # In the data folder: the reports and reject logs the program writes stay with the run.
+        self.program = self._spawn("bookmove", [program, "--sqlserver-standin", standin], env=env, cwd=self.work)
 
     def program_alive(self):
         return self.program.poll() is None
