@@ -4,8 +4,8 @@
 # Builds a small shop and its targets in a fresh folder, then drives the program in its own X
 # server and D-Bus session (person_paced.py). Everything it starts ends with it.
 set -uo pipefail
-program=$1
-make_shop=$2
+program=$(realpath "$1")
+make_shop=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 
 missing=()
