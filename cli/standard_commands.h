@@ -32,6 +32,7 @@ int run_convert(const std::vector<std::string>& args);
 // a run without --steps and --tables presses and ticks, and those it leaves to be named.
 std::string convert_presses_help(const std::string& only);
 int run_script_command(const std::vector<std::string>& args);
+int run_serve(const std::vector<std::string>& args);
 
 // A command line the console cannot run: wrong option, missing or bad value (exit code 2).
 struct UsageError : std::runtime_error {

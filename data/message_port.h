@@ -36,6 +36,8 @@ class MessagePort {
   virtual void report_with_figures(const std::string& text, const std::string& file, const std::any& /*figures*/) {
     report(text, file);
   }
+  // The verdict of the report just handed over: whole, or something is missing.
+  virtual void report_verdict(bool /*whole*/) {}
 };
 
 // The prefix of the data-error box.

@@ -12,6 +12,8 @@ packages=(
   # The big-customer edition: ODBC (FreeTDS for SQL Server; SQLite's driver for our tests),
   # and SQLite for the SQL Server stand-in.
   unixodbc unixodbc-dev tdsodbc libsqliteodbc libsqlite3-dev
+  # FreeTDS's command-line clients (tsql, bsqldb): the over-the-wire tests of our TDS server.
+  freetds-bin
 )
 if [ "${BOOKMOVE_WITH_QT:-ON}" = "ON" ]; then
   # The desktop program (its tests run offscreen) and a CJK font for the Chinese captions.

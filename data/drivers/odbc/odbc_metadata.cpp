@@ -44,6 +44,7 @@ struct CatalogColumn {
 // SQLColumns takes a search pattern ("_" matches any character), so the rows are filtered
 // by the exact name, compared without regard to case.
 std::vector<CatalogColumn> catalog_columns(Link& link, const std::string& schema, const std::string& table) {
+  link.free_wire();
   Handle h(SQL_HANDLE_STMT, link.dbc.get());
   std::string s = to_client(schema, link.cp());
   std::string t = to_client(table, link.cp());
@@ -80,6 +81,7 @@ std::vector<CatalogColumn> catalog_columns(Link& link, const std::string& schema
 }
 
 std::vector<std::string> primary_key(Link& link, const std::string& schema, const std::string& table) {
+  link.free_wire();
   Handle h(SQL_HANDLE_STMT, link.dbc.get());
   std::string s = to_client(schema, link.cp());
   std::string t = to_client(table, link.cp());

@@ -26,6 +26,7 @@ void Link::limit_time(SQLHSTMT stmt) const {
 }
 
 void Link::exec(const std::string& sql_text) {
+  free_wire();
   Handle stmt(SQL_HANDLE_STMT, dbc.get());
   limit_time(stmt.get());
   std::string text = to_client(sql_text, cp());
@@ -55,6 +56,7 @@ void end_transaction(Link& link, SQLSMALLINT how) {
 
 void Link::begin() {
   if (in_transaction) throw DbError("A transaction is already active");
+  free_wire();
   if (sql().begin.empty()) {
     set_autocommit(*this, false);
   } else {
@@ -65,6 +67,7 @@ void Link::begin() {
 
 void Link::commit() {
   if (!in_transaction) return;
+  free_wire();
   in_transaction = false;
   try {
     if (sql().commit.empty()) {
@@ -90,6 +93,7 @@ void Link::commit() {
 
 void Link::rollback() {
   if (!in_transaction) return;
+  free_wire();
   in_transaction = false;
   if (sql().rollback.empty()) {
     end_transaction(*this, SQL_ROLLBACK);

@@ -10,6 +10,17 @@
 
 namespace bm::data::odbc {
 
+// A statement whose rows are being read. SQL Server's drivers (FreeTDS, Windows' driver without
+// MARS) refuse a second statement on a connection while the rows of another are still on the
+// wire: before any other statement runs, the one reading takes its remaining rows into memory.
+class CursorReader {
+ public:
+  virtual void read_rest() = 0;
+
+ protected:
+  ~CursorReader() = default;
+};
+
 struct Link {
   Options options;
   Handle env;
@@ -17,6 +28,15 @@ struct Link {
   bool connected = false;
   bool in_transaction = false;
   bool arrays_unsupported = false;
+  CursorReader* reading = nullptr;  // the statement whose rows are still on the wire
+
+  // Called before anything else is sent on the connection.
+  void free_wire() {
+    if (CursorReader* r = reading) {
+      reading = nullptr;
+      r->read_rest();
+    }
+  }
 
   ~Link();
   CodePage cp() const { return options.code_page; }

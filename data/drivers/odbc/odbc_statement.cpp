@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace bm::data::odbc {
 
@@ -68,12 +69,33 @@ OdbcStatement::OdbcStatement(std::shared_ptr<Link> link, const std::string& sql)
 }
 
 OdbcStatement::~OdbcStatement() {
+  stop_reading();
   if (cursor_open_) SQLFreeStmt(stmt_.get(), SQL_CLOSE);
+}
+
+void OdbcStatement::stop_reading() {
+  if (link_->reading == this) link_->reading = nullptr;
+}
+
+void OdbcStatement::read_rest() {
+  std::vector<Value> row;
+  for (;;) {
+    SQLRETURN rc = SQLFetch(stmt_.get());
+    if (rc == SQL_NO_DATA) break;
+    if (!succeeded(rc)) fail("SQLFetch");
+    row.resize(columns_.size());
+    for (size_t i = 0; i < columns_.size(); ++i)
+      row[i] = read_field(stmt_.get(), static_cast<SQLUSMALLINT>(i + 1), sql_types_[i], columns_[i], cp());
+    kept_rows_.push_back(std::move(row));
+  }
+  SQLFreeStmt(stmt_.get(), SQL_CLOSE);
+  rows_kept_ = true;
 }
 
 void OdbcStatement::fail(const char* what) {
   DbError e = diag_error(SQL_HANDLE_STMT, stmt_.get(), cp(), std::string("The ODBC call ") + what + " failed");
   SQLFreeStmt(stmt_.get(), SQL_CLOSE);
+  stop_reading();
   cursor_open_ = false;
   throw e;
 }
@@ -116,6 +138,7 @@ bool OdbcStatement::bind(const std::vector<Value>* rows, size_t count) {
 }
 
 SQLRETURN OdbcStatement::run() {
+  link_->free_wire();
   if (prepared_) return SQLExecute(stmt_.get());
   return SQLExecDirect(stmt_.get(), reinterpret_cast<SQLCHAR*>(text_.data()),
                        static_cast<SQLINTEGER>(text_.size()));
@@ -167,6 +190,7 @@ void OdbcStatement::read_results(SQLRETURN rc) {
         sql_types_.push_back(type);
       }
       cursor_open_ = true;
+      link_->reading = this;
       return;
     }
     SQLLEN count = -1;
@@ -209,7 +233,15 @@ OdbcStatement::ArrayOutcome OdbcStatement::run_array(size_t count) {
   set_attr(SQL_ATTR_PARAM_STATUS_PTR, status.data());
   set_attr(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed);
 
-  UndoPoint undo(*link_);
+  // A server that cannot set a savepoint inside the caller's transaction gets the rows one by
+  // one: an array could not be undone there.
+  std::optional<UndoPoint> undo_point;
+  try {
+    undo_point.emplace(*link_);
+  } catch (const DbError&) {
+    return ArrayOutcome::Unsupported;
+  }
+  UndoPoint& undo = *undo_point;
   rc = SQLExecute(stmt_.get());
   bool ok = succeeded(rc) || rc == SQL_NO_DATA;
   int64_t total = 0;
@@ -276,6 +308,15 @@ size_t OdbcStatement::execute_many(const std::vector<std::vector<Value>>& rows,
 
 bool OdbcStatement::fetch(std::vector<Value>& row) {
   if (!cursor_open_) return false;
+  if (rows_kept_) {
+    if (kept_rows_.empty()) {
+      close_cursor();
+      return false;
+    }
+    row = std::move(kept_rows_.front());
+    kept_rows_.pop_front();
+    return true;
+  }
   SQLRETURN rc = SQLFetch(stmt_.get());
   if (rc == SQL_NO_DATA) {
     close_cursor();
@@ -291,6 +332,12 @@ bool OdbcStatement::fetch(std::vector<Value>& row) {
 void OdbcStatement::close_cursor() {
   if (!cursor_open_) return;
   cursor_open_ = false;
+  stop_reading();
+  kept_rows_.clear();
+  if (rows_kept_) {
+    rows_kept_ = false;
+    return;
+  }
   SQLFreeStmt(stmt_.get(), SQL_CLOSE);
 }
 

@@ -1,6 +1,7 @@
 // One statement on an ODBC connection: parameters bound as arrays of one or many rows, results
 // read field by field.
 #pragma once
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 
 namespace bm::data::odbc {
 
-class OdbcStatement : public Statement {
+class OdbcStatement : public Statement, private CursorReader {
  public:
   OdbcStatement(std::shared_ptr<Link> link, const std::string& sql);
   ~OdbcStatement() override;
@@ -37,6 +38,8 @@ class OdbcStatement : public Statement {
   ArrayOutcome run_array(size_t count);
   void set_attr(SQLINTEGER attr, SQLPOINTER value);
   [[noreturn]] void fail(const char* what);
+  void read_rest() override;
+  void stop_reading();
 
   std::shared_ptr<Link> link_;
   Handle stmt_;
@@ -48,6 +51,8 @@ class OdbcStatement : public Statement {
   std::vector<ColumnInfo> columns_;
   std::vector<SQLSMALLINT> sql_types_;
   bool cursor_open_ = false;
+  std::deque<std::vector<Value>> kept_rows_;  // read ahead when another statement needed the wire
+  bool rows_kept_ = false;
   int64_t rows_affected_ = -1;
 };
 
