@@ -3,40 +3,79 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QPointer>
 #include <atomic>
 #include <thread>
 
-#include "app/gui_thread_port.h"
-#include "app/progress_dialog.h"
+#include "app/operation_panel.h"
+#include "app/press_lock.h"
+#include "data/stop_request.h"
 
 namespace bm::app {
 
 namespace {
+
 bool busy = false;
+
+// The operation inside the standard failure guard; a person's stop is reported as what it is,
+// not as a failure.
+OperationPanel::Outcome guarded(data::MessagePort& port, const std::function<void()>& operation) {
+  try {
+    operation();
+    return OperationPanel::Outcome::Done;
+  } catch (const data::StoppedByUser& e) {
+    port.info(e.what());
+    return OperationPanel::Outcome::Stopped;
+  } catch (const data::DbError& e) {
+    port.error(e.what());
+  } catch (const std::exception& e) {
+    port.error(e.what());
+  }
+  return OperationPanel::Outcome::Failed;
 }
+
+}  // namespace
 
 bool background_busy() { return busy; }
 
 bool run_in_background(data::MessagePort& port, const std::function<void()>& operation) {
+  return run_in_background(nullptr, port, operation);
+}
+
+bool run_in_background(QWidget* from, data::MessagePort& port, const std::function<void()>& operation) {
   if (busy) return false;
-  if (!QCoreApplication::instance()) return data::run_step(port, operation);
+  data::clear_stop();
+  if (!QCoreApplication::instance()) return guarded(port, operation) == OperationPanel::Outcome::Done;
   busy = true;
-  OperationProgress shown;  // a busy dialog once the operation takes a moment
-  QEventLoop loop;
-  bool ok = false;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    ok = data::run_step(port, operation);
-    done = true;
-    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-  });
-  loop.exec();
-  // The program may end every event loop while the operation runs (its main window closed):
-  // the operation's boxes are still served until it has ended.
-  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  worker.join();
+  QPointer<OperationPanel> panel = panel_of(from);
+  OperationPanel* outer = OperationPanel::current();
+  OperationPanel::set_current(panel);
+  if (panel) panel->begin();
+  auto outcome = OperationPanel::Outcome::Failed;
+  {
+    PressLock lock;
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      try {
+        outcome = guarded(port, operation);
+      } catch (...) {
+        // A box that could not be shown: the operation has ended all the same.
+      }
+      done = true;
+      QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // The program may end every event loop while the operation runs (its main window closed):
+    // the operation's boxes are still served until it has ended.
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker.join();
+  }
+  if (panel) panel->end(outcome);
+  OperationPanel::set_current(outer);
   busy = false;
-  return ok;
+  data::clear_stop();
+  return outcome == OperationPanel::Outcome::Done;
 }
 
 }  // namespace bm::app

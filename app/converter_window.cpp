@@ -15,6 +15,7 @@
 
 #include "app/background.h"
 #include "app/file_choice.h"
+#include "app/operation_panel.h"
 #include "app/program.h"
 #include "app/program_tables.h"
 #include "app/qt_text.h"
@@ -155,6 +156,7 @@ ConverterWindow::ConverterWindow(Program& program, const ConverterEntry& entry)
     memo_lines_ = std::min<int>(static_cast<int>(def_.window.memo.size()), kMemoMaxLines);
     root->addWidget(memo, 1);
   }
+  root->addWidget(new OperationPanel(this));
   fit_to_screen();
 }
 
@@ -205,8 +207,10 @@ void ConverterWindow::build_fields(QGridLayout* grid) {
               {"目标数据库:", converters::names::kTargetField, converters::names::kOpenTarget, w.target_default, w.target_enabled, &target_}};
   int r = 0;
   for (const auto& row : rows) {
-    grid->addWidget(new QLabel(row.label, this), r, 0);
+    auto* label = new QLabel(row.label, this);
+    grid->addWidget(label, r, 0);
     auto* edit = new QLineEdit(qs(row.text), this);
+    label->setBuddy(edit);
     edit->setObjectName(row.field);
     edit->setMinimumWidth(300);
     edit->setEnabled(row.enabled);
@@ -294,7 +298,7 @@ void ConverterWindow::press(const std::string& button) {
   const converters::ConverterDM::WindowState state{ss(source_->text()), ss(target_->text()), ticked()};
   dm->port = &port;
   dm->window_boxes = state.ticked;
-  run_in_background(port, [&] { dm->press(button, state); });
+  run_in_background(this, port, [&] { dm->press(button, state); });
 }
 
 }  // namespace bm::app

@@ -87,7 +87,7 @@ std::set<std::string> CopyTab::ticked() const {
 void CopyTab::run(const std::function<void(TBAS_DMFrm&)>& operation) {
   migrate::TBAS_DMFrm* dm = nullptr;
   if (!data::run_step(port_, [&] { dm = &program_.bas_dm(); })) return;
-  run_in_background(port_, [&] { operation(*dm); });
+  run_in_background(this, port_, [&] { operation(*dm); });
 }
 
 }  // namespace bm::app

@@ -4,6 +4,8 @@
 #include <QThread>
 #include <exception>
 
+#include "app/operation_panel.h"
+
 namespace bm::app {
 
 bool is_gui_thread() {
@@ -45,13 +47,20 @@ void GuiThreadPort::error(const std::string& text) {
 void GuiThreadPort::report(const std::string& text, const std::string& file) {
   on_gui_thread([&] { inner_.report(text, file); });
 }
+void GuiThreadPort::report_with_figures(const std::string& text, const std::string& file, const std::any& figures) {
+  on_gui_thread([&] { inner_.report_with_figures(text, file, figures); });
+}
 bool GuiThreadPort::question(const std::string& text) {
   bool yes = false;
   on_gui_thread([&] { yes = inner_.question(text); });
   return yes;
 }
 void GuiThreadPort::progress(const std::string& what, int64_t done, int64_t total) {
-  on_gui_thread([&] { inner_.progress(what, done, total); });
+  on_gui_thread([&] {
+    // The strip of the window the operation runs from, whichever port reports it.
+    if (OperationPanel* panel = OperationPanel::current()) panel->show_progress(what, done, total);
+    inner_.progress(what, done, total);
+  });
 }
 
 }  // namespace bm::app

@@ -21,6 +21,7 @@ class GuiThreadPort : public data::MessagePort {
   void progress(const std::string& what, int64_t done, int64_t total) override;
   bool question(const std::string& text) override;
   void report(const std::string& text, const std::string& file) override;
+  void report_with_figures(const std::string& text, const std::string& file, const std::any& figures) override;
   // A log line needs no window: written from the calling thread.
   void log(const std::string& text) override { inner_.log(text); }
 

@@ -37,7 +37,7 @@ void TgzToqimshowfrm::Button1Click() {
   }
   dm->port = &port;
   QPlainTextEdit* memo = memo_;
-  run_in_background(port, [&] {
+  run_in_background(this, port, [&] {
     // Each line reaches the memo on the window's thread, as soon as it is counted.
     converters::gz70_statistics_report(
         *dm, [&](const std::string& line) { on_gui_thread([&] { memo->appendPlainText(qs(line)); }); });

@@ -22,6 +22,7 @@
 #include "app/file_choice.h"
 #include "app/launcher_panel.h"
 #include "app/maintenance_tab.h"
+#include "app/operation_panel.h"
 #include "app/port_tab.h"
 #include "app/program.h"
 #include "app/program_look.h"
@@ -61,6 +62,7 @@ TMainfrm::TMainfrm(Program& program)
   tabs->addTab(new MaintenanceTab(program_, port_.get(), tabs), "标准版维护");
   tabs->setCurrentIndex(0);
   root->addWidget(tabs);
+  root->addWidget(new OperationPanel(this));
   root->setSizeConstraint(QLayout::SetFixedSize);  // a fixed-size window
 
   // Centred on the desktop.
@@ -95,8 +97,10 @@ QWidget* TMainfrm::build_top() {
   QLineEdit* edits[2];
   QPushButton* connects[2];
   for (int r = 0; r < 2; ++r) {
-    grid->addWidget(new QLabel(fields[r].label, top), r, 0);
+    auto* label = new QLabel(fields[r].label, top);
+    grid->addWidget(label, r, 0);
     auto* edit = new QLineEdit(fields[r].initial, top);
+    label->setBuddy(edit);  // the field is known by its label (screen readers, tests)
     edit->setObjectName(fields[r].edit);
     edit->setMinimumWidth(240);
     grid->addWidget(edit, r, 1);
@@ -175,14 +179,14 @@ void TMainfrm::btnSClick() {
   migrate::TBAS_DMFrm* dm = nullptr;
   if (!data::run_step(port(), [&] { dm = &program_.bas_dm(); })) return;
   std::string path = ss(EdtDataS->text());
-  run_in_background(port(), [&] { dm->ConnectSource(path); });
+  run_in_background(this, port(), [&] { dm->ConnectSource(path); });
 }
 
 void TMainfrm::btnDClick() {
   migrate::TBAS_DMFrm* dm = nullptr;
   if (!data::run_step(port(), [&] { dm = &program_.bas_dm(); })) return;
   std::string path = ss(EdtDataD->text());
-  run_in_background(port(), [&] { dm->ConnectTarget(path); });
+  run_in_background(this, port(), [&] { dm->ConnectTarget(path); });
 }
 
 void TMainfrm::btnShowPassClick() {

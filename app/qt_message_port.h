@@ -1,8 +1,7 @@
-// The message port of a window: modal message boxes, and a progress dialog while a copy job runs.
+// The message port of a window: modal message boxes, one at a time. Progress is shown by the
+// window's own strip (OperationPanel), never by a dialog of its own.
 #pragma once
-#include <QPointer>
 #include <memory>
-#include <QProgressDialog>
 #include <QWidget>
 
 #include "app/gui_thread_port.h"
@@ -13,22 +12,19 @@ namespace bm::app {
 class QtMessagePort : public data::MessagePort {
  public:
   explicit QtMessagePort(QWidget* window) : window_(window) {}
-  ~QtMessagePort() override;
 
   void info(const std::string& text) override;             // the window's caption, OK
   void data_error(const std::string& statement) override;  // empty title, OK
   void notice(const std::string& text) override;           // empty title, OK
   void error(const std::string& text) override;            // the standard error box
-  void progress(const std::string& what, int64_t done, int64_t total) override;
   bool question(const std::string& text) override;     // Yes/No, No by default
   void log(const std::string& text) override;          // the program's log (standard error)
   void report(const std::string& text, const std::string& file) override;  // the result window
+  void report_with_figures(const std::string& text, const std::string& file, const std::any& figures) override;
 
  private:
   QString title() const;  // the caption of the window, else "提示"
-  void end_progress();
   QWidget* window_;
-  QPointer<QProgressDialog> progress_;
 };
 
 }  // namespace bm::app

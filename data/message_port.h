@@ -1,6 +1,7 @@
 // How the core reports to a person. The program shows modal boxes, the console prints, tests
 // record. The core never shows anything itself.
 #pragma once
+#include <any>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,11 @@ class MessagePort {
   // file it was written to (empty when it could not be written). The program shows it in a
   // result window, the console prints it.
   virtual void report(const std::string& /*text*/, const std::string& /*file*/) {}
+  // The same report with its figures (a reconcile::Report), for a window that lays them out as
+  // tables; a port that shows only the text gets report().
+  virtual void report_with_figures(const std::string& text, const std::string& file, const std::any& /*figures*/) {
+    report(text, file);
+  }
   // The verdict of the report just handed over: whole, or something is missing.
   virtual void report_verdict(bool /*whole*/) {}
 };

@@ -19,6 +19,9 @@ if [ "${BOOKMOVE_WITH_QT:-ON}" = "ON" ]; then
   # The desktop program (its tests run offscreen) and a CJK font for the Chinese captions.
   # Qt's own Chinese translations (file dialog, message-box buttons).
   packages+=(qt6-base-dev fonts-wqy-microhei qt6-translations-l10n)
+  # The person-paced test: a virtual X server with a window manager, mouse and keys sent through
+  # the X server, the widgets found through the accessibility bus of its own D-Bus session.
+  packages+=(xvfb openbox xdotool x11-utils dbus python3 python3-pyatspi at-spi2-core)
 fi
 
 missing=()

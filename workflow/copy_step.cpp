@@ -5,6 +5,7 @@
 
 #include "data/reject_log.h"
 #include "data/stop_request.h"
+#include "reconcile/census.h"
 #include "workflow/copy_record.h"
 #include "workflow/index_pause.h"
 
@@ -31,10 +32,24 @@ reconcile::JobRun run_record(const StepJob& job) {
   return run;
 }
 
+// The rows the job will read, where its feed says so beforehand (it reads its tables whole):
+// progress then shows rows done of them. -1 otherwise, or when a table cannot be counted.
+int64_t rows_to_read(const data::BatchMove& move, const reconcile::SourceFeed& feed) {
+  if (!move.source || feed.tables.empty() || !feed.filter.empty()) return -1;
+  int64_t total = 0;
+  for (const auto& table : feed.tables) {
+    auto rows = reconcile::count_rows(move.source->connection(), table);
+    if (!rows) return -1;
+    total += *rows;
+  }
+  return total;
+}
+
 // Runs the job with the progress caption given; records it; says what it left out.
 void run_job(CopyStep& step, const StepJob& job, const std::string& progress_caption) {
   data::BatchMove& move = *job.move;
   move.caption = progress_caption;
+  move.expected_rows = rows_to_read(move, job.feed);
   reconcile::JobRun run = run_record(job);
   try {
     run.stats = move.execute(&step.port);
