@@ -101,7 +101,7 @@ TEST(CliConvert, AStoppedRunSwitchesTheTriggersOnAgainBeforeItEnds) {
   bm::fixtures::run_tsql_script("qimbook", "DROP TABLE BAS_PROVIDE\nGO\n");  // job 3 cannot read its source
   bm::fixtures::create_standard_database(dir.file("target.fdb"));
   auto run = cli("convert --converter QIM2 --source qimbook --target " + dir.file("target.fdb") +
-                 " --tables bas_client,bas_provide --sqlserver-standin " + server);
+                 " --tables bas_client,bas_provide --sqlserver-standin " + server + " --reject-dir " + dir.file("r"));
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_TRUE(has(run.out, "[提示] 屏蔽触发器操作成功！")) << run.out;
   EXPECT_TRUE(has(run.out, "[错误] ")) << run.out;
