@@ -6,57 +6,60 @@ namespace bm::cli {
 
 ConsolePort::ConsolePort(std::FILE* out) : out_(out), tty_(platform::is_terminal(out)) {}
 
+// Every line goes through the platform's console writer: Chinese shows on any Windows console.
+void ConsolePort::put(const std::string& text) { platform::write_text(out_, text); }
+
 void ConsolePort::end_progress_line() {
   if (!progress_shown_) return;
-  std::fputs("\r\033[K", out_);
+  put("\r\033[K");
   progress_shown_ = false;
 }
 
 void ConsolePort::info(const std::string& text) {
   end_progress_line();
-  std::fprintf(out_, "[提示] %s\n", text.c_str());
+  put("[提示] " + text + "\n");
   std::fflush(out_);
 }
 
 void ConsolePort::data_error(const std::string& statement) {
   end_progress_line();
   ++data_errors_;
-  std::fprintf(out_, "[ ] %s%s\n", data::kDataErrorPrefix, statement.c_str());
+  put(std::string("[ ] ") + data::kDataErrorPrefix + statement + "\n");
   std::fflush(out_);
 }
 
 void ConsolePort::notice(const std::string& text) {
   end_progress_line();
-  std::fprintf(out_, "[ ] %s\n", text.c_str());
+  put("[ ] " + text + "\n");
   std::fflush(out_);
 }
 
 void ConsolePort::error(const std::string& text) {
   end_progress_line();
   ++errors_;
-  std::fprintf(out_, "[错误] %s\n", text.c_str());
+  put("[错误] " + text + "\n");
   std::fflush(out_);
 }
 
 void ConsolePort::line(const std::string& text) {
   end_progress_line();
-  std::fprintf(out_, "%s\n", text.c_str());
+  put(text + "\n");
   std::fflush(out_);
 }
 
 void ConsolePort::log(const std::string& text) {
   end_progress_line();
-  std::fprintf(out_, "    %s\n", text.c_str());
+  put("    " + text + "\n");
   std::fflush(out_);
 }
 
 bool ConsolePort::question(const std::string& text) {
   end_progress_line();
-  std::fprintf(out_, "[问题] %s\n", text.c_str());
+  put("[问题] " + text + "\n");
   if (answer_)
-    std::fprintf(out_, "  -> 是（%s）\n", yes_option_.c_str());
+    put("  -> 是（" + yes_option_ + "）\n");
   else
-    std::fprintf(out_, "  -> 否（要继续，请加 %s）\n", yes_option_.c_str());
+    put("  -> 否（要继续，请加 " + yes_option_ + "）\n");
   std::fflush(out_);
   return answer_;
 }
@@ -64,11 +67,11 @@ bool ConsolePort::question(const std::string& text) {
 void ConsolePort::report(const std::string& text, const std::string& file) {
   if (!print_reports) return;
   end_progress_line();
-  std::fprintf(out_, "\n%s", text.c_str());
+  put("\n" + text);
   if (file.empty())
-    std::fprintf(out_, "[ ] 核对报告无法写入文件。\n\n");
+    put("[ ] 核对报告无法写入文件。\n\n");
   else
-    std::fprintf(out_, "核对报告已写入 %s\n\n", file.c_str());
+    put("核对报告已写入 " + file + "\n\n");
 }
 
 void ConsolePort::progress(const std::string& what, int64_t done, int64_t total) {
@@ -86,7 +89,7 @@ void ConsolePort::progress(const std::string& what, int64_t done, int64_t total)
     return;
   }
   if (tty_ && done > 0) {
-    std::fprintf(out_, "\r\033[K  %s: %lld 行...", what.c_str(), static_cast<long long>(done));
+    put("\r\033[K  " + what + ": " + std::to_string(done) + " 行...");
     std::fflush(out_);
     progress_shown_ = true;
   }

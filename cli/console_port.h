@@ -47,6 +47,7 @@ class ConsolePort : public data::MessagePort {
 
  private:
   void end_progress_line();
+  void put(const std::string& text);
   std::FILE* out_;
   bool tty_;
   bool progress_shown_ = false;

@@ -7,7 +7,6 @@
 
 #include "cli/exit_codes.h"
 #include "cli/standard_commands.h"
-#include "data/drivers/firebird/fb_loader.h"
 #include "data/drivers/install.h"
 #include "data/stop_request.h"
 #include "platform/console.h"
@@ -100,17 +99,17 @@ const char* kClosing = R"(
 
 // `converter`: the code given with --converter, when the help is for "convert" only.
 void print_help(const std::string& only, const std::string& converter = {}) {
-  std::fputs(kIntro, stdout);
+  bm::platform::write_text(stdout, kIntro);
   for (const auto& c : kCommands) {
     if (!only.empty() && only != c.command) continue;
-    std::fputs(c.text, stdout);
+    bm::platform::write_text(stdout, c.text);
     if (std::string(c.command) == "convert") {
       std::string presses = bm::cli::convert_presses_help(converter);
-      std::fputs(presses.empty() ? "      （没有这个代码的转换窗口）\n" : presses.c_str(), stdout);
+      bm::platform::write_text(stdout, presses.empty() ? "      （没有这个代码的转换窗口）\n" : presses);
     }
-    std::fputs("\n", stdout);
+    bm::platform::write_text(stdout, "\n");
   }
-  std::fputs(kClosing, stdout);
+  bm::platform::write_text(stdout, kClosing);
 }
 
 // The value after `option`, or empty.
@@ -147,24 +146,23 @@ int main(int argc, char** argv) {
     return known ? bm::cli::kExitDone : bm::cli::kExitUsage;
   }
   try {
+    // A missing Firebird client is said when a standard-edition database is opened, not before:
+    // a run on SQL Server databases alone does not need it.
     bm::data::install_default_drivers();
-    // No standard-edition database opens without the Firebird client: said before anything else.
-    if (std::string why = bm::data::firebird::client_problem(); !why.empty())
-      std::fprintf(stderr, "[注意] %s\n", why.c_str());
     if (command == "standard") return bm::cli::run_standard_copy(args);
     if (command == "maintain") return bm::cli::run_maintenance(args);
     if (command == "demo") return bm::cli::run_demo(args);
     if (command == "convert") return bm::cli::run_convert(args);
     if (command == "script") return bm::cli::run_script_command(args);
     if (command == "serve") return bm::cli::run_serve(args);
-    std::fprintf(stderr, "未知的命令: %s（--help 查看用法）\n", command.c_str());
+    bm::platform::write_text(stderr, "未知的命令: " + command + "（--help 查看用法）\n");
     return bm::cli::kExitUsage;
   } catch (const bm::cli::UsageError& e) {
-    std::fprintf(stderr, "[错误] %s（bookmove-cli %s --help 查看用法）\n", e.what(), command.c_str());
+    bm::platform::write_text(stderr, std::string("[错误] ") + e.what() + "（bookmove-cli " + command + " --help 查看用法）\n");
     return bm::cli::kExitUsage;
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "[错误] %s\n", e.what());
+    bm::platform::write_text(stderr, std::string("[错误] ") + e.what() + "\n");
     return bm::cli::kExitStopped;
   }
 }

@@ -26,9 +26,9 @@ std::string read_file(const std::string& path) {
   if (!in) throw UsageError("读不到脚本文件: " + path);
   std::ostringstream text;
   text << in.rdbuf();
-  std::string s = text.str();
-  if (s.rfind("\xEF\xBB\xBF", 0) == 0) s.erase(0, 3);  // a byte-order mark is no SQL
-  return s;
+  // UTF-8 with or without its mark, or UTF-16 by its mark; anything else is refused here,
+  // before a database is made or a statement runs.
+  return data::script_text(text.str());
 }
 
 // A database named by a path (a folder part or an extension) is a Firebird file.
@@ -46,7 +46,9 @@ void create_sqlserver_database(const std::string& name) {
   data::Connection master("master", data::DriverKind::MSSQL, data::profiles::server_profile("master"));
   data::Query q("create", master);
   q.set_param_check(false);
-  q.set_sql("CREATE DATABASE " + name);
+  std::string quoted;  // a name with a blank or Chinese is one name: [qc shop], "]" doubled
+  for (char c : name) quoted += c == ']' ? std::string("]]") : std::string(1, c);
+  q.set_sql("CREATE DATABASE [" + quoted + "]");
   q.exec_sql();
 }
 

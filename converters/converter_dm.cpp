@@ -4,6 +4,7 @@
 
 #include "converters/button_names.h"
 #include "converters/definition_check.h"
+#include "data/batch_move_pairing.h"
 #include "data/helpers.h"
 #include "data/same_database.h"
 #include "migrate/target_guard.h"
@@ -126,12 +127,16 @@ bool ConverterDM::connect_target(const std::string& field_text) {
 workflow::StepJob ConverterDM::step_job(int number, const std::string& message, const std::string& caption) {
   Job& j = job(number);
   j.move.mappings = j.def->mappings;
+  j.move.set_by_steps.clear();
+  for (const auto& f : definition.set_by_steps)
+    if (data::same_name(f.table, j.def->table)) j.move.set_by_steps.push_back(f);
   workflow::StepJob s;
   s.move = &j.move;
   s.source_sql = j.def->source_sql;
   s.feed = j.def->feed;
   s.message = message;
   s.caption = caption;
+  s.source_may_lack = j.def->source_may_lack;
   return s;
 }
 

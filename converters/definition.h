@@ -64,6 +64,9 @@ struct JobDef {
   std::optional<bool> abort_switches;
   // The source tables the job reads and why rows of them may not reach it (see SourceFeed).
   reconcile::SourceFeed feed{};
+  // A table the job reads that an older source may not have: without it the job is passed over,
+  // with a box and a line in the report, and the jobs after it go on. Empty: the table must be there.
+  std::string source_may_lack{};
 };
 
 struct JobMessage {
@@ -164,12 +167,18 @@ struct ConverterDefinition {
   // Source tables no job reads on purpose because the target keeps its own rows of them: the
   // reconciliation report shows them with the reason instead of counting them as lost.
   std::vector<reconcile::KeptTable> kept;
+  // Fields a step of the converter sets on every row a job brings, whatever the source holds
+  // (a temporary trigger, an UPDATE of every row): the report counts the values they change.
+  std::vector<data::FieldSetByStep> set_by_steps;
 
   // What each button does, by the button's objectName; the connect and execute buttons
   // (button_names.h) are the data module's own operations and have no entry.
   std::map<std::string, std::vector<Action>> steps;
   // The button whose step clears the target: it asks before clearing a target that holds a shop.
   std::string clearing_step = "btnStart";
+  // The buttons whose steps switch the target's triggers off and on again (empty when unknown):
+  // an unattended run that stops after the first presses the second before it ends.
+  std::string triggers_off_step, triggers_on_step;
   // The converter's own code for Custom actions.
   std::map<std::string, std::function<void(ConverterDM&)>> custom;
 };

@@ -98,6 +98,9 @@ class Run {
   const TableInfo* table_ = nullptr;
   const std::vector<ColumnInfo>* source_cols_ = nullptr;
   std::vector<FieldPair> pairs_;
+  std::vector<const ColumnInfo*> pair_columns_;  // the destination column of each pair
+  ChangeTally changes_;
+  std::vector<std::pair<size_t, FitChange>> row_changes_;  // of the row being fitted
   std::vector<int> key_slots_;     // positions in the converted row of the key columns
   std::vector<int> update_slots_;  // positions of the non-key columns, for UPDATE ... SET
   std::unique_ptr<Statement> insert_;
@@ -252,11 +255,13 @@ void Run::flush(Transaction& tx) {
 }
 
 void Run::take(const std::vector<Value>& src, int64_t n, Transaction& tx) {
-  const auto& dcols = table_->columns;
   std::vector<Value> row(pairs_.size());
+  row_changes_.clear();
   for (size_t i = 0; i < pairs_.size(); ++i) {
-    const ColumnInfo& col = dcols[pairs_[i].dest];
-    auto r = fit_value(src[pairs_[i].source], col, &(*source_cols_)[pairs_[i].source]);
+    const ColumnInfo& col = *pair_columns_[i];
+    FitChange change = FitChange::None;
+    auto r = fit_value(src[pairs_[i].source], col, &(*source_cols_)[pairs_[i].source], &change);
+    if (change != FitChange::None) row_changes_.emplace_back(i, change);
     if (auto* p = std::get_if<FitProblem>(&r)) {
       flush(tx);  // the rows before this one go first
       DbError e("field '" + col.name + "': " + p->text, DbError::Kind::ValueProblem);
@@ -268,6 +273,9 @@ void Run::take(const std::vector<Value>& src, int64_t n, Transaction& tx) {
     }
     row[i] = std::move(std::get<Value>(r));
   }
+  // Counted once the whole row fits: a row left out for a value changes nothing.
+  for (const auto& [i, change] : row_changes_) changes_.fitted(i, change, src[pairs_[i].source], row[i]);
+  if (changes_.has_rules()) changes_.row(src);
   if (exists_) {
     try {
       if (key_exists(row)) {
@@ -330,7 +338,11 @@ void Run::go() {
                                        [&](const FieldPair& p) { return table_->columns[p.dest].identity; });
   IdentityInsert identity(*dest_, table_->name, explicit_identity);
   prepare_statements();
-  for (const auto& p : pairs_) stats_.columns.push_back(table_->columns[p.dest].name);
+  for (const auto& p : pairs_) {
+    stats_.columns.push_back(table_->columns[p.dest].name);
+    pair_columns_.push_back(&table_->columns[p.dest]);
+  }
+  changes_.start(stats_.changes, *source_cols_, pair_columns_, job_.set_by_steps);
   if (port_) port_->progress(what(), 0, total());
   {
     Transaction tx(*dest_);

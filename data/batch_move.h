@@ -8,6 +8,7 @@
 #include "data/message_port.h"
 #include "data/query.h"
 #include "data/table.h"
+#include "data/value_changes.h"
 
 namespace bm::data {
 
@@ -33,6 +34,9 @@ struct BatchStats {
   int64_t left_out_value = 0;
   std::vector<RejectedRow> rejected;  // every row left out, in source order
   std::vector<std::string> columns;   // the destination columns the job writes, in pairing order
+  // Values stored otherwise than read, per column and kind (value_changes.h); fields a step sets
+  // are listed also when no row changed.
+  std::vector<ColumnChange> changes;
   double seconds = 0;  // how long the job ran
   int64_t left_out() const { return left_out_key + left_out_value; }
   int64_t written() const { return inserted + updated; }
@@ -51,6 +55,9 @@ class BatchMove {
   bool abort_on_key_violation = true;
   bool abort_on_problem = true;
   std::vector<std::string> mappings;  // "dest=src" or "NAME"; empty: pair by position
+  // Fields a step of the workflow sets on every row of the destination, whatever the copy brings:
+  // counted in the statistics' changes against the source's values.
+  std::vector<FieldSetByStep> set_by_steps;
 
   // How progress names the job, e.g. the caption of the box that runs it ("销售销退明细"); the
   // destination table follows it in brackets. The table alone when empty.

@@ -33,6 +33,12 @@ struct ColumnInfo {
   bool identity = false;  // filled by the database unless explicit values are allowed
   bool computed = false;  // computed column: never written
   bool array = false;     // an array of values (Firebird): not read or written as one value
+  // Date and Timestamp: the earliest year the column holds (SQL Server's datetime starts on
+  // 1753-01-01); 0 when it holds every year the program's values have.
+  int earliest_year = 0;
+  // Timestamp: the steps per second the column keeps (SQL Server's datetime: 300, rounded to
+  // .000, .003 or .007); 0 when it keeps ten-thousandths or finer.
+  int time_ticks = 0;
 };
 
 struct TableInfo {

@@ -2,9 +2,10 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "platform/local_time.h"
+#include "platform/text_file.h"
 #include "platform/utf8.h"
 
 namespace bm::data {
@@ -40,27 +41,31 @@ std::string copy_text(const Value& v) {
 
 }  // namespace
 
+std::string write_program_file(const std::filesystem::path& path, const std::string& bytes, std::string* why) {
+  std::string reason = platform::write_file(path, bytes);
+  if (reason.empty()) return platform::path_utf8(path);
+  if (why) *why = platform::path_utf8(path) + "：" + reason;
+  return {};
+}
+
 std::string write_reject_rows(const std::string& dir, const std::string& job, const std::string& table,
-                              const BatchStats& stats) {
+                              const BatchStats& stats, std::string* why) {
   if (stats.rejected.empty()) return {};
   std::filesystem::path path = stamped_path(dir, job + "-" + table, ".tsv");
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return {};
+  std::ostringstream out;
   for (size_t i = 0; i < stats.columns.size(); ++i) out << (i ? "\t" : "") << stats.columns[i];
   out << "\n";
   for (const auto& r : stats.rejected) {
     for (size_t i = 0; i < r.values.size(); ++i) out << (i ? "\t" : "") << copy_text(r.values[i]);
     out << "\n";
   }
-  out.close();
-  return out ? platform::path_utf8(path) : std::string();
+  return write_program_file(path, out.str(), why);
 }
 
 std::string write_reject_log(const std::string& dir, const std::string& job, const std::string& table,
-                             const BatchStats& stats) {
+                             const BatchStats& stats, std::string* why) {
   std::filesystem::path path = stamped_path(dir, job + "-" + table, ".log");
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return {};
+  std::ostringstream out;
   out << "\xEF\xBB\xBF";  // so that Notepad reads the Chinese text as UTF-8
   out << "表 " << table << "（" << job << "）：读入 " << stats.read << " 行，新增 " << stats.inserted << " 行，更新 "
       << stats.updated << " 行，没有导入 " << stats.left_out() << " 行\r\n";
@@ -68,15 +73,17 @@ std::string write_reject_log(const std::string& dir, const std::string& job, con
   for (const auto& r : stats.rejected)
     out << (r.reason == RejectedRow::Reason::Key ? "键重复" : "数值不符") << '\t' << r.source_row << '\t' << r.key
         << '\t' << r.detail << "\r\n";
-  out.close();
-  return out ? platform::path_utf8(path) : std::string();
+  return write_program_file(path, out.str(), why);
 }
 
-std::string left_out_summary(const std::string& table, const BatchStats& stats, const std::string& log_path) {
+std::string left_out_summary(const std::string& table, const BatchStats& stats, const std::string& log_path,
+                             const std::string& why) {
   std::string text = table + "：有 " + std::to_string(stats.left_out()) + " 行没有导入（键重复 " +
                      std::to_string(stats.left_out_key) + " 行，数值不符 " + std::to_string(stats.left_out_value) +
                      " 行）";
-  text += log_path.empty() ? "，明细日志无法写入。" : "，明细见 " + log_path;
+  if (!log_path.empty()) return text + "，明细见 " + log_path;
+  text += "，明细日志无法写入。";
+  if (!why.empty()) text += "（" + why + "）";
   return text;
 }
 

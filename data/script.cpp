@@ -1,7 +1,9 @@
 #include "data/script.h"
 
 #include <cctype>
+#include <cstdint>
 
+#include "data/encoding.h"
 #include "data/query.h"
 
 namespace bm::data {
@@ -161,6 +163,106 @@ std::vector<std::string> split_tsql_batches(const std::string& text) {
 
 size_t run_tsql_script(Connection& connection, const std::string& text) {
   return run_each(connection, split_tsql_batch_lines(text), "批");
+}
+
+}  // namespace bm::data
+
+namespace bm::data {
+
+namespace {
+
+// Where the first byte that is no UTF-8 is; npos when the text is UTF-8 throughout.
+size_t first_bad_utf8(const std::string& s) {
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || c == 0xC0 || c == 0xC1 || c > 0xF4 || i + len > n) return i;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return i;
+    unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+    // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are no UTF-8 either.
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
+      return i;
+    i += len;
+  }
+  return std::string::npos;
+}
+
+size_t line_of(const std::string& s, size_t at) {
+  size_t line = 1;
+  for (size_t i = 0; i < at && i < s.size(); ++i)
+    if (s[i] == '\n') ++line;
+  return line;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string from_utf16(const std::string& bytes, bool big_endian) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t line = 1;
+  auto unit = [&](size_t i) {
+    unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<uint32_t>(big_endian ? (a << 8 | b) : (b << 8 | a));
+  };
+  auto broken = [&] {
+    return ScriptTextError("脚本第 " + std::to_string(line) +
+                           " 行不是有效的 UTF-16 文本（代理项不成对或字节数为奇数）。没有执行任何语句。");
+  };
+  if (bytes.size() % 2 != 0) throw broken();
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 3 >= bytes.size()) throw broken();
+      uint32_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) throw broken();
+      u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      throw broken();
+    }
+    if (u == '\n') ++line;
+    append_utf8(out, u);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string script_text(const std::string& bytes) {
+  if (bytes.rfind("\xFF\xFE", 0) == 0) return from_utf16(bytes, false);
+  if (bytes.rfind("\xFE\xFF", 0) == 0) return from_utf16(bytes, true);
+  std::string text = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
+  size_t bad = first_bad_utf8(text);
+  if (bad == std::string::npos) return text;
+  // Notepad's "ANSI" on a Chinese Windows is code page 936: say so when the bytes read as it.
+  bool reads_as_gbk = gbk_to_utf8(text).find("\xEF\xBF\xBD") == std::string::npos;
+  std::string where = "脚本第 " + std::to_string(line_of(text, bad)) + " 行不是 UTF-8 文本";
+  if (reads_as_gbk)
+    throw ScriptTextError(where + "，看来是以代码页 936（GBK，记事本的“ANSI”）保存的。请在记事本中“另存为”，"
+                                  "编码选“UTF-8”后再运行。没有执行任何语句。");
+  throw ScriptTextError(where + "。请把脚本另存为 UTF-8（或带字节顺序标记的 UTF-16）后再运行。没有执行任何语句。");
 }
 
 }  // namespace bm::data

@@ -3,6 +3,7 @@
 // and "COMMIT" lines are taken care of by the connection (every statement is committed when it
 // has run). Used to build product databases for tests and demos.
 #pragma once
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,17 @@ std::vector<std::string> split_tsql_batches(const std::string& text);
 std::vector<ScriptStatement> split_tsql_batch_lines(const std::string& text);
 // Runs every batch; the first failure raises an error that names the batch. Returns how many ran.
 size_t run_tsql_script(Connection& connection, const std::string& text);
+
+// A script file's text that is neither UTF-8 nor UTF-16 with its byte-order mark.
+class ScriptTextError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The text of a script file as UTF-8: UTF-8 with or without a byte-order mark, or UTF-16 (either
+// byte order) by its byte-order mark, the mark left out. Other text (a file Notepad saved as
+// "ANSI", code page 936) raises ScriptTextError naming the line of the first byte that is no
+// UTF-8 and the encoding the file seems to be in: it is refused before anything runs.
+std::string script_text(const std::string& bytes);
 
 }  // namespace bm::data

@@ -73,13 +73,15 @@ std::optional<int64_t> rescale(const Decimal& d, int scale) {
 // A double read from a column that declares a scale for it, as the exact number it stands for:
 // its shortest decimal form (15 significant digits, what was typed in) rounded half away from
 // zero to that scale.
-std::optional<Decimal> declared_decimal(double f, int scale) {
+// `rounded` is set when digits other than zeros were dropped.
+std::optional<Decimal> declared_decimal(double f, int scale, bool& rounded) {
   if (!std::isfinite(f) || scale <= 0 || scale > 18) return std::nullopt;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.15g", f);
   if (auto d = parse_decimal(buf)) {
     while (d->scale > scale) {
       int64_t q = d->units / 10, r = d->units % 10;
+      if (r != 0) rounded = true;
       d->units = q + (r >= 5 ? 1 : r <= -5 ? -1 : 0);
       --d->scale;
     }
@@ -92,7 +94,7 @@ std::optional<Decimal> declared_decimal(double f, int scale) {
 }
 
 std::variant<Decimal, FitProblem> exact_of(const Value& v, const ColumnInfo& col, int want_scale,
-                                           const ColumnInfo* source) {
+                                           const ColumnInfo* source, FitChange* change) {
   if (auto* i = std::get_if<int64_t>(&v)) return Decimal{*i, 0};
   if (auto* d = std::get_if<Decimal>(&v)) return *d;
   if (auto* s = std::get_if<std::string>(&v)) {
@@ -102,8 +104,13 @@ std::variant<Decimal, FitProblem> exact_of(const Value& v, const ColumnInfo& col
   }
   if (auto* f = std::get_if<double>(&v)) {
     if (!std::isfinite(*f)) return FitProblem{shown(v) + " is not a finite number"};
-    if (source && source->type == ColumnType::Float)
-      if (auto d = declared_decimal(*f, source->scale)) return *d;
+    if (source && source->type == ColumnType::Float) {
+      bool rounded = false;
+      if (auto d = declared_decimal(*f, source->scale, rounded)) {
+        if (rounded && change) *change = FitChange::Rounded;
+        return *d;
+      }
+    }
     double scaled = *f * static_cast<double>(pow10(want_scale));
     if (std::fabs(scaled) >= 9.2e18) return FitProblem{shown(v) + " is out of range"};
     double rounded = std::nearbyint(scaled);
@@ -131,8 +138,8 @@ bool in_range(int64_t units, const ColumnInfo& col, int default_bits) {
   return true;
 }
 
-Result fit_integer(const Value& v, const ColumnInfo& col, const ColumnInfo* source) {
-  auto e = exact_of(v, col, 0, source);
+Result fit_integer(const Value& v, const ColumnInfo& col, const ColumnInfo* source, FitChange* change) {
+  auto e = exact_of(v, col, 0, source, change);
   if (auto* p = std::get_if<FitProblem>(&e)) return *p;
   auto units = rescale(std::get<Decimal>(e), 0);
   if (!units) return problem(shown(v) + " would lose digits after the point");
@@ -140,8 +147,8 @@ Result fit_integer(const Value& v, const ColumnInfo& col, const ColumnInfo* sour
   return Value{*units};
 }
 
-Result fit_decimal(const Value& v, const ColumnInfo& col, const ColumnInfo* source) {
-  auto e = exact_of(v, col, col.scale, source);
+Result fit_decimal(const Value& v, const ColumnInfo& col, const ColumnInfo* source, FitChange* change) {
+  auto e = exact_of(v, col, col.scale, source, change);
   if (auto* p = std::get_if<FitProblem>(&e)) return *p;
   auto units = rescale(std::get<Decimal>(e), col.scale);
   if (!units) return problem(shown(v) + " would lose digits after the point");
@@ -197,7 +204,51 @@ Result fit_text(const Value& v, const ColumnInfo& col) {
   return Value{std::move(text)};
 }
 
-Result fit_datetime(const Value& v, const ColumnInfo& col) {
+int days_in_month(int y, int m) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
+  return days[m - 1];
+}
+
+// One second later, the date too when the day ends.
+void add_second(Timestamp& ts) {
+  Time& t = ts.time;
+  Date& d = ts.date;
+  if (++t.second < 60) return;
+  t.second = 0;
+  if (++t.minute < 60) return;
+  t.minute = 0;
+  if (++t.hour < 24) return;
+  t.hour = 0;
+  if (++d.day <= days_in_month(d.year, d.month)) return;
+  d.day = 1;
+  if (++d.month <= 12) return;
+  d.month = 1;
+  ++d.year;
+}
+
+// The time as a column that keeps `ticks` steps per second stores it. SQL Server's datetime
+// (300) gets milliseconds from the driver and rounds them half up to its 1/300 second, which it
+// shows as .000, .003 or .007: 59.999 becomes the next second.
+Timestamp to_ticks(Timestamp ts, int ticks) {
+  int frac = ts.time.fraction;  // ten-thousandths
+  if (ticks == 300) {
+    int ms = frac / 10;
+    int steps = (ms * 3 + 5) / 10;
+    frac = (steps * 10 + 1) / 3 * 10;
+  } else if (ticks > 0 && ticks < 10000 && 10000 % ticks == 0) {
+    int step = 10000 / ticks;
+    frac = (frac + step / 2) / step * step;
+  }
+  if (frac >= 10000) {
+    frac = 0;
+    add_second(ts);
+  }
+  ts.time.fraction = frac;
+  return ts;
+}
+
+Result fit_datetime(const Value& v, const ColumnInfo& col, FitChange* change) {
   Timestamp ts;
   if (auto* t = std::get_if<Timestamp>(&v)) {
     ts = *t;
@@ -219,12 +270,22 @@ Result fit_datetime(const Value& v, const ColumnInfo& col) {
     return problem(shown(v) + " is not a date");
   }
   if (!valid_date(ts.date)) return problem(shown(v) + " is not a valid date");
+  if (col.earliest_year > 0 && ts.date.year < col.earliest_year && col.type != ColumnType::Time)
+    return problem(shown(v) + " is before " + std::to_string(col.earliest_year) +
+                   "-01-01, the earliest date the column holds");
   switch (col.type) {
     case ColumnType::Date:
       if (!(ts.time == Time{})) return problem(shown(v) + " would lose its time of day");
       return Value{ts.date};
     case ColumnType::Time: return Value{ts.time};
-    default: return Value{ts};
+    default:
+      if (col.time_ticks > 0 && ts.time.fraction != 0) {
+        Timestamp stored = to_ticks(ts, col.time_ticks);
+        if (!valid_date(stored.date)) return problem(shown(v) + " is after the last moment the column holds");
+        if (!(stored == ts) && change) *change = FitChange::TimeCut;
+        return Value{stored};
+      }
+      return Value{ts};
   }
 }
 
@@ -262,7 +323,8 @@ std::string shown_value(const Value& v, bool quoted) {
   return quoted ? "'" + out + "'" : out;
 }
 
-std::variant<Value, FitProblem> fit_value(const Value& value, const ColumnInfo& col, const ColumnInfo* source) {
+std::variant<Value, FitProblem> fit_value(const Value& value, const ColumnInfo& col, const ColumnInfo* source,
+                                          FitChange* change) {
   if (is_null(value) ||
       (std::holds_alternative<std::string>(value) && std::get<std::string>(value).empty() &&
        col.type != ColumnType::Text && col.type != ColumnType::TextBlob)) {
@@ -272,13 +334,13 @@ std::variant<Value, FitProblem> fit_value(const Value& value, const ColumnInfo& 
     return Value{};
   }
   switch (col.type) {
-    case ColumnType::Integer: return fit_integer(value, col, source);
-    case ColumnType::Decimal: return fit_decimal(value, col, source);
+    case ColumnType::Integer: return fit_integer(value, col, source, change);
+    case ColumnType::Decimal: return fit_decimal(value, col, source, change);
     case ColumnType::Float: return fit_float(value);
     case ColumnType::Text: return fit_text(value, col);
     case ColumnType::Date:
     case ColumnType::Time:
-    case ColumnType::Timestamp: return fit_datetime(value, col);
+    case ColumnType::Timestamp: return fit_datetime(value, col, change);
     case ColumnType::TextBlob:
       if (std::holds_alternative<Bytes>(value)) return Value{std::get<Bytes>(value).data};
       return Value{to_text(value)};

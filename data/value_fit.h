@@ -14,6 +14,14 @@
 //  - text that is not a valid date or date-time goes into a date column;
 //  - NULL goes into a NOT NULL column (the database would refuse the row).
 // Numbers into text columns are written in their text form, dates in the fixed form of to_text.
+//
+// A value that fits may still be stored changed, and fit_value says so:
+//  - rounded: a floating value whose exact number has more digits after the point than the
+//    destination keeps (283.585 from a dialect 1 NUMERIC(15,2) is 283.59 in a NUMERIC(15,2));
+//  - time cut: a time of day finer than the destination keeps (SQL Server's datetime keeps
+//    1/300 second: 12:00:00.1235 is stored as 12:00:00.123, 23:59:59.999 as the next second).
+// A date before the earliest the destination holds does not fit (SQL Server's datetime begins on
+// 1753-01-01).
 #pragma once
 #include <string>
 #include <variant>
@@ -26,10 +34,14 @@ struct FitProblem {
   std::string text;
 };
 
+// How a value that fits was changed on the way (see above).
+enum class FitChange : unsigned char { None, Rounded, TimeCut };
+
 // The value converted to the column's kind, or the reason it does not fit. `source`, when given,
-// describes the column the value was read from.
+// describes the column the value was read from; `change`, when given, is set when the value
+// stored differs from the value read (left alone otherwise).
 std::variant<Value, FitProblem> fit_value(const Value& value, const ColumnInfo& column,
-                                          const ColumnInfo* source = nullptr);
+                                          const ColumnInfo* source = nullptr, FitChange* change = nullptr);
 
 // A value as messages and reject logs show it: at most 40 characters, cut at a character
 // boundary ("..." marks the cut), control characters (a NUL byte too) written as \xNN, bytes

@@ -45,6 +45,26 @@ void prepare_console() {
 }
 
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+void write_text(std::FILE* stream, const std::string& utf8) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode)) {
+    std::fflush(stream);  // what the C library still holds comes first
+    std::wstring wide = to_wide(utf8);
+    const wchar_t* at = wide.data();
+    size_t left = wide.size();
+    while (left > 0) {
+      DWORD written = 0;
+      DWORD chunk = static_cast<DWORD>(left < 8192 ? left : 8192);
+      if (!WriteConsoleW(h, at, chunk, &written, nullptr) || written == 0) break;
+      at += written;
+      left -= written;
+    }
+    return;
+  }
+  std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
 #else
 std::vector<std::string> command_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -53,6 +73,8 @@ std::vector<std::string> command_arguments(int argc, char** argv) {
 void prepare_console() {}
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+void write_text(std::FILE* stream, const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
 #endif
 
 }  // namespace bm::platform

@@ -16,4 +16,9 @@ void prepare_console();
 
 bool is_terminal(std::FILE* stream);
 
+// Writes UTF-8 text to a stream: to a Windows console window through the wide-character console
+// call, so that Chinese shows whatever the console's code page; to files, pipes and the consoles
+// of other systems as the UTF-8 bytes themselves.
+void write_text(std::FILE* stream, const std::string& utf8);
+
 }  // namespace bm::platform

@@ -29,7 +29,11 @@ std::string from_wide(const std::wstring& wide) {
 }
 
 std::filesystem::path utf8_path(const std::string& utf8) { return std::filesystem::path(to_wide(utf8)); }
-std::string path_utf8(const std::filesystem::path& path) { return from_wide(path.wstring()); }
+std::string path_utf8(const std::filesystem::path& path) {
+  std::filesystem::path preferred = path;
+  preferred.make_preferred();
+  return from_wide(preferred.wstring());
+}
 
 void use_utf8_c_library_text() {}
 #else

@@ -13,7 +13,8 @@ std::string from_wide(const std::wstring& wide);
 
 // A file name given as UTF-8 (on Windows a narrow name would be read in the ANSI code page).
 std::filesystem::path utf8_path(const std::string& utf8);
-// The name of a path as UTF-8.
+// The name of a path as UTF-8, with the system's one separator throughout (on Windows a folder
+// typed as "D:/shop" and a file name joined to it read "D:\shop\file").
 std::string path_utf8(const std::filesystem::path& path);
 
 // Makes the C library's character set UTF-8 where it decides how text bytes name files (not on

@@ -19,6 +19,9 @@ struct JobRun {
   data::BatchStats stats;
   std::string stopped;  // the error that stopped the job; empty when it ran to the end
   std::string reject_file;  // the rows the job left out, reloadable; empty when none
+  // Why the job did not run although its box was ticked (its source table is not in the source);
+  // empty when it ran.
+  std::string passed_over;
   uint64_t press = 0;       // the press that ran it (set when recorded)
 };
 

@@ -38,7 +38,7 @@ class SourceCounts {
   SourceCounts(data::Connection& c, const std::vector<JobRun>& runs, uint64_t press) : c_(c) {
     std::map<std::string, std::set<int64_t>> reads;
     for (const auto& r : runs)
-      if (press != 0 && r.press == press && r.stopped.empty() && r.feed.filter.empty() && r.feed.tables.size() == 1 &&
+      if (press != 0 && r.press == press && r.stopped.empty() && r.passed_over.empty() && r.feed.filter.empty() && r.feed.tables.size() == 1 &&
           reads_whole_table(r.source_sql, r.feed.tables[0]))
         reads[upper(r.feed.tables[0])].insert(r.stats.read);
     for (const auto& [table, counts] : reads)
@@ -74,6 +74,15 @@ void target_lines(const std::vector<JobRun>& runs, SourceCounts& counts, Report&
   std::map<std::string, std::set<std::string>> counted;  // tables already added to a line
   std::map<std::string, bool> uncounted;                 // a job of the line is not counted
   for (const auto& r : runs) {
+    if (!r.passed_over.empty()) {
+      // Nothing to count: the source has no such table.
+      TargetLine line;
+      line.table = r.table;
+      line.sources = source_object(r.source_sql);
+      line.note = r.passed_over;
+      out.targets.push_back(line);
+      continue;
+    }
     std::string key = upper(r.table);
     if (!index.count(key)) {
       index[key] = out.targets.size();
@@ -120,6 +129,7 @@ void source_losses(const std::vector<JobRun>& runs, SourceCounts& counts, Report
   std::map<std::string, std::vector<const JobRun*>> readers;
   for (const auto& r : runs)
     for (const auto& t : r.feed.tables) {
+      if (!r.passed_over.empty()) break;  // the source has no such table
       auto& list = readers[upper(t)];
       if (list.empty()) order.push_back(t);
       list.push_back(&r);
@@ -201,6 +211,11 @@ std::string Report::verdict() const {
     for (size_t i = 0; i < kept.size(); ++i) text += (i ? "；" : "") + kept[i];
     text += "。";
   }
+  if (!passed_over.empty()) {
+    text += "源数据库没有、因而跳过的表：";
+    for (size_t i = 0; i < passed_over.size(); ++i) text += (i ? "；" : "") + passed_over[i];
+    text += "。";
+  }
   if (!counters_behind.empty()) {
     text += "计数器低于最大键（修复计数器的步骤会改正）：";
     for (size_t i = 0; i < counters_behind.size(); ++i) text += (i ? "；" : "") + counters_behind[i];
@@ -215,6 +230,9 @@ Report build_report(const ReportInput& in) {
   out.stamp = now_stamp();
   SourceCounts counts(*in.source, *in.runs, in.press);
   target_lines(*in.runs, counts, out);
+  for (const auto& r : *in.runs)
+    if (!r.passed_over.empty()) out.passed_over.push_back(r.table);
+  out.changed = changed_values(*in.runs);
   for (const auto& r : *in.runs)
     if (!r.stopped.empty()) out.missing.push_back(r.component + "（" + r.table + "）中途停止：" + r.stopped);
   for (const auto& line : out.targets)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/connection.h"
+#include "reconcile/changed_values.h"
 #include "reconcile/integrity.h"
 #include "reconcile/ledger.h"
 
@@ -53,6 +54,8 @@ struct Report {
   std::vector<std::string> missing;  // what keeps the copy from being whole
   std::vector<std::string> counters_behind;  // counters a later step repairs
   std::vector<std::string> kept;  // source tables with rows the target keeps its own of
+  std::vector<std::string> passed_over;  // tables a job would copy that the source does not have
+  std::vector<ChangedColumn> changed;    // values stored otherwise than read (值有改动)
   bool whole() const { return missing.empty(); }
   std::string verdict() const;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "data/reject_log.h"
 #include "platform/utf8.h"
@@ -106,6 +105,9 @@ std::string report_text(const Report& r) {
   out += table(target_rows(r), {false, false, true, true, true, true, true, true, true, true, false});
   out += "\n没有作业读取的源表：";
   out += r.unread.empty() ? "无\n" : "\n" + table(unread_rows(r), {false, true, false});
+  out += "\n值有改动：";
+  out += r.changed.empty() ? std::string(kNoValueChanged) + "\n"
+                           : "\n" + table(changed_value_rows(r.changed), {false, false, false, true, false});
   out += "\n目标库完整性：\n" + table(integrity_rows(r), {false, true, false});
   out += "\n" + r.verdict() + "\n";
   return out;
@@ -115,41 +117,40 @@ std::string report_csv(const Report& r) {
   std::string out;
   csv_rows(out, "目标表", target_rows(r));
   csv_rows(out, "未读取的源表", unread_rows(r));
+  csv_rows(out, "值有改动", changed_value_rows(r.changed));
   csv_rows(out, "完整性", integrity_rows(r));
   csv_rows(out, "结论", std::vector<Row>{Row{r.whole() ? "完整" : "不完整", r.verdict()}});
   return out;
 }
 
-std::string write_report(const std::string& dir, const std::string& name, const Report& report) {
+std::string write_report(const std::string& dir, const std::string& name, const Report& report, std::string* why) {
   std::filesystem::path base = data::stamped_path(dir, "reconcile-" + name, "");
-  auto write = [](const std::filesystem::path& p, const std::string& text, bool crlf) {
-    std::ofstream out(p, std::ios::binary);
-    out << "\xEF\xBB\xBF";  // so that Notepad and spreadsheets read the Chinese text as UTF-8
-    if (!crlf) {
-      out << text;
-    } else {
-      for (char c : text) {
-        if (c == '\n') out << '\r';
-        out << c;
-      }
+  auto content = [](const std::string& text, bool crlf) {
+    std::string out = "\xEF\xBB\xBF";  // so that Notepad and spreadsheets read the Chinese text as UTF-8
+    out.reserve(text.size() * 11 / 10 + 3);
+    for (char c : text) {
+      if (crlf && c == '\n') out += '\r';
+      out += c;
     }
-    out.close();
-    return static_cast<bool>(out);
+    return out;
   };
   std::filesystem::path txt = base;
   txt += ".txt";
   std::filesystem::path csv = base;
   csv += ".csv";
-  if (!write(txt, report_text(report), true)) return {};
-  write(csv, report_csv(report), false);
-  return platform::path_utf8(txt);
+  std::string written = data::write_program_file(txt, content(report_text(report), true), why);
+  if (written.empty()) return {};
+  data::write_program_file(csv, content(report_csv(report), false), nullptr);
+  return written;
 }
 
 Report deliver_report(const ReportInput& input, const std::string& dir, const std::string& name,
                       data::MessagePort& port) {
   Report report = build_report(input);
-  std::string file = write_report(dir, name, report);
+  std::string why;
+  std::string file = write_report(dir, name, report, &why);
   port.report_with_figures(report_text(report), file, report);
+  if (file.empty()) port.log("核对报告无法写入文件的原因：" + why);
   port.report_verdict(report.whole());
   return report;
 }

@@ -12,11 +12,14 @@ std::string report_text(const Report& report);
 std::string report_csv(const Report& report);
 
 // Writes "<dir>/reconcile-<name>-<time>.txt" and ".csv" (the working folder when `dir` is empty)
-// and returns the text file's path; empty when it cannot be written.
-std::string write_report(const std::string& dir, const std::string& name, const Report& report);
+// and returns the text file's path; empty when it cannot be written, and then `why` (when given)
+// receives the path and the system's reason.
+std::string write_report(const std::string& dir, const std::string& name, const Report& report,
+                         std::string* why = nullptr);
 
 // After a workflow's copy step: builds the report, writes it next to the reject logs (`dir`) and
-// hands its text and file to the port. Returns the report.
+// hands its text and file to the port; a file that cannot be written is said with the path and
+// the system's reason, under the report. Returns the report.
 Report deliver_report(const ReportInput& input, const std::string& dir, const std::string& name,
                       data::MessagePort& port);
 

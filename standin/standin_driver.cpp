@@ -4,6 +4,7 @@
 
 #include "standin/standin_session.h"
 #include "standin/tsql_lexer.h"
+#include "data/ascii_case.h"
 #include "data/error.h"
 #include "platform/utf8.h"
 
@@ -32,7 +33,11 @@ class StandinDriver : public Driver {
 }  // namespace
 
 std::string database_file(const std::string& folder, const std::string& name) {
-  return platform::path_utf8(platform::utf8_path(folder) / platform::utf8_path(lower(name) + ".sqlsrv.db"));
+  // Letters A to Z only: the bytes of a Chinese name stay as they are, whatever the C library's
+  // locale, so that the file made for "qc 书店" is the one found for it.
+  std::string file = name;
+  for (char& c : file) c = ascii_lower(c);
+  return platform::path_utf8(platform::utf8_path(folder) / platform::utf8_path(file + ".sqlsrv.db"));
 }
 
 std::shared_ptr<Driver> make_driver(const std::string& folder) {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "data/error.h"
+#include "data/sqlserver_types.h"
 
 namespace bm::data::standin {
 
@@ -157,7 +158,10 @@ void describe_type(const SqlType& type, ColumnInfo& info) {
       break;
     case SqlType::Family::Date: info.type = ColumnType::Date; break;
     case SqlType::Family::Time: info.type = ColumnType::Time; break;
-    case SqlType::Family::DateTime: info.type = ColumnType::Timestamp; break;
+    case SqlType::Family::DateTime:
+      info.type = ColumnType::Timestamp;
+      apply_sqlserver_type_limits(type.name, info);
+      break;
     case SqlType::Family::Binary: info.type = ColumnType::BinaryBlob; break;
     default: info.type = ColumnType::Other; break;
   }

@@ -64,10 +64,34 @@ void run_job(CopyStep& step, const StepJob& job, const std::string& progress_cap
     if (step.rows_left_out) *step.rows_left_out += run.stats.left_out();
     // Rows a copy job passed over are never silent: how many, why, and where they are.
     const std::string& table = move.destination->table_name();
-    std::string log = data::write_reject_log(step.reject_dir, move.component(), table, run.stats);
-    run.reject_file = data::write_reject_rows(step.reject_dir, move.component(), table, run.stats);
-    step.port.info(data::left_out_summary(table, run.stats, log));
+    std::string why;
+    std::string log = data::write_reject_log(step.reject_dir, move.component(), table, run.stats, &why);
+    std::string rows_why;
+    run.reject_file = data::write_reject_rows(step.reject_dir, move.component(), table, run.stats, &rows_why);
+    step.port.info(data::left_out_summary(table, run.stats, log, why));
+    if (run.reject_file.empty() && !rows_why.empty()) step.port.log("没有导入的行无法写入文件：" + rows_why);
   }
+  step.ledger.record(std::move(run));
+}
+
+// Whether the source holds the table a job may find missing. A catalogue that cannot be read
+// lets the job run: its own error then says what is wrong.
+bool source_lacks(const StepJob& job) {
+  if (job.source_may_lack.empty()) return false;
+  try {
+    for (const auto& t : reconcile::list_tables(job.move->source->connection()))
+      if (reconcile::upper(t) == reconcile::upper(job.source_may_lack)) return false;
+  } catch (const DbError&) {
+    return false;
+  }
+  return true;
+}
+
+// A job whose table the source does not have: said in a box, recorded for the report.
+void pass_over(CopyStep& step, const StepJob& job) {
+  reconcile::JobRun run = run_record(job);
+  run.passed_over = "源数据库没有表 " + job.source_may_lack + "，跳过";
+  step.port.info("源数据库没有表 " + job.source_may_lack + "：" + run.table + " 没有复制，其余的表照常复制。");
   step.ledger.record(std::move(run));
 }
 
@@ -123,6 +147,7 @@ std::vector<std::string> mark_empty_tables(data::Connection& target, const std::
 }  // namespace
 
 void run_one_job(CopyStep& step, const StepJob& job) {
+  if (source_lacks(job)) return pass_over(step, job);
   run_job(step, job, job.caption);
 }
 
@@ -155,6 +180,10 @@ void run_copy_step(CopyStep& step, const std::vector<StepJob>& jobs) {
       started = true;
       const StepJob& j = jobs[at];
       if (!j.first_statement.empty() && step.run_statement) step.run_statement(j.first_statement);
+      if (source_lacks(j)) {
+        pass_over(step, j);
+        continue;
+      }
       std::string caption = j.caption.empty() ? j.move->destination->table_name() : j.caption;
       run_job(step, j, job_progress_caption(at + 1, jobs.size(), caption));
     }

@@ -26,6 +26,9 @@ struct StepJob {
   std::string caption;  // the check box that ticked it ("图书资料"); progress names it
   // Run on the target before this job (the statement a box sends before its jobs); "" for none.
   std::string first_statement;
+  // A source table an older source may not have: without it the job is passed over with a box
+  // and a line in the report, and the step goes on. Empty: the job always runs.
+  std::string source_may_lack;
 };
 
 struct CopyStep {
@@ -47,7 +50,8 @@ struct CopyStep {
 // "第 5 张表，共 29 张：进货进退明细": how progress names job n (1-based) of a step.
 std::string job_progress_caption(size_t n, size_t count, const std::string& caption);
 
-// Runs the jobs. A job that stops the step (its error) or a person's stop (data::StoppedByUser)
+// Runs the jobs. A job whose source lacks its optional table is passed over (StepJob::source_may_lack).
+// A job that stops the step (its error) or a person's stop (data::StoppedByUser)
 // ends it: the jobs not reached are recorded as such, the paused indexes are put back, the report
 // is delivered, then the error is thrown again. An index that will not come on again is thrown
 // after the report.

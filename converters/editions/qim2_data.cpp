@@ -63,6 +63,22 @@ std::vector<CommandDef> temporary_triggers() {
   };
 }
 
+// What the steps set on every row the copy brings, whatever the source holds: the temporary
+// triggers' IS_RATE, step 4's member flags, and the date the log trigger (left on by the trigger
+// lists, so that the log keeps numbering itself) gives an undated row.
+std::vector<data::FieldSetByStep> set_by_steps() {
+  std::vector<data::FieldSetByStep> out;
+  for (const char* table : {"ARP_PAY", "ARP_RECE", "INV_CHECK", "INV_EXCHMASTER", "PUR_ORDERMASTER", "SAL_HIREMASTER",
+                            "SAL_ORDERMASTER"})
+    out.push_back({table, "IS_RATE", int64_t{0}, false, "",
+                   std::string("第二步建立的临时触发器 ") + table + "1 把每一行设为 0"});
+  for (const char* flag : {"USEMEM_DISCOUNT", "USEMEM_UPDISCOUNT", "USEMEM_JIFEN"})
+    out.push_back({"BAS_BOOKINFO", flag, int64_t{1}, false, "", "第四步（目标库更新值操作）把每一行设为 1"});
+  out.push_back({"SYS_LOGNEW", "LOG_DATE", {}, true, "写入时的日期时间",
+                 "标准版的日志触发器 TRIG_SYS_LOGNEW_BI 给没有日期的行填上写入时的时间"});
+  return out;
+}
+
 // Step 4: the temporary triggers dropped, every title open to member prices.
 const std::vector<std::string> kCorrectValues = {
     "DROP TRIGGER ARP_PAY1",
@@ -189,9 +205,13 @@ void add_qim2_data(ConverterDefinition& d) {
   d.abort_switches = true;
   d.commands = temporary_triggers();
   d.jobs = jobs();
+  d.set_by_steps = set_by_steps();
   // Both editions hold the same tables: every job reads the table of its destination's name
   // (a line table through its OUT_ view), whole.
   for (auto& j : d.jobs) j.feed.tables = {j.table};
+  // An older source may not have the headers of the spare stock movements: the job is passed over.
+  for (auto& j : d.jobs)
+    if (j.table == "INV_IOMASTER") j.source_may_lack = "INV_IOMASTER";
   d.execute_order = edition_execute_order();
   // The table registry comes with the target's installation and numbers its own tables.
   d.kept = {{"SYS_TABLEDE", "新装目标库自带表登记，不复制"}};
@@ -202,6 +222,8 @@ void add_qim2_data(ConverterDefinition& d) {
   d.steps["btnTRClose"] = trigger_list(migrate::converter_trigger_switch_off_list(), "屏蔽触发器操作成功！");
   d.steps["btnDesDBInit"] = {custom("QIM2_CLEAR_TARGET")};
   d.clearing_step = "btnDesDBInit";
+  d.triggers_off_step = "btnTRClose";
+  d.triggers_on_step = "btnTROpen";
   std::vector<Action> end = statements(Helper::ExecShow, kTarget, kCorrectValues);
   end.push_back(custom("QIM2_CONTINUE_GENERATORS"));
   end.push_back(message("目标库更新值完成！"));

@@ -125,6 +125,9 @@ void add_qim_data(ConverterDefinition& d) {
   // Both editions hold the same tables: every job reads the table of its destination's name
   // (a line table through its OUT_ view), whole.
   for (auto& j : d.jobs) j.feed.tables = {j.table};
+  // An older source may not have the headers of the spare stock movements: the job is passed over.
+  for (auto& j : d.jobs)
+    if (j.table == "INV_IOMASTER") j.source_may_lack = "INV_IOMASTER";
   d.execute_order = edition_execute_order();
   // The table registry comes with the target's installation and numbers its own tables.
   d.kept = {{"SYS_TABLEDE", "新装目标库自带表登记，不复制"}};
@@ -140,6 +143,8 @@ void add_qim_data(ConverterDefinition& d) {
   init.push_back(custom("QIM_DIS_TR"));
   d.steps["btnDesDBInit"] = init;
   d.clearing_step = "btnDesDBInit";
+  d.triggers_off_step = "btnTRClose";
+  d.triggers_on_step = "btnTROpen";
   d.steps["btnTROpen"] = {custom("QIM_EN_TR"), message("操作已成功")};
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "data/drivers/install.h"
@@ -31,7 +32,8 @@ TEST(Cli, HelpAndBadInput) {
 }
 
 // Arguments and messages are UTF-8 on every system; without the Firebird client the program
-// still starts and says what is missing.
+// still starts, and says what is missing, in Chinese, when a standard-edition database is opened
+// (a run on SQL Server databases alone does not mention it).
 TEST(Cli, ChineseArgumentsAndAMissingFirebirdClient) {
   CliRun unknown = cli("转移书店");
   EXPECT_EQ(unknown.code, 2);
@@ -40,9 +42,14 @@ TEST(Cli, ChineseArgumentsAndAMissingFirebirdClient) {
   bm::test::TempDir dir;
   bm::platform::set_environment_variable("BOOKMOVE_FBCLIENT", dir.file("no-firebird-client-here"));
   CliRun run = cli("standard --source " + dir.file("书店.fdb") + " --target " + dir.file("t.fdb") + " --steps clear");
+  std::string script = dir.file("one.sql");
+  std::ofstream(bm::platform::utf8_path(script)) << "CREATE TABLE T (A int)\nGO\n";
+  CliRun sqlserver = cli("script --database 书店 --create --sqlserver-standin " + dir.file("ss") + " " + script);
   bm::platform::set_environment_variable("BOOKMOVE_FBCLIENT", "");
-  EXPECT_TRUE(has(run.out, "[注意] The Firebird client library cannot be loaded (" + dir.file("no-firebird-client-here")))
-      << run.out;
+  EXPECT_TRUE(has(run.out, "[提示] 源连接失败")) << run.out;
+  EXPECT_TRUE(has(run.out, "无法载入 Firebird 客户端库（" + dir.file("no-firebird-client-here"))) << run.out;
+  EXPECT_EQ(sqlserver.code, 0) << sqlserver.out;
+  EXPECT_FALSE(has(sqlserver.out, "Firebird")) << sqlserver.out;
 }
 
 TEST(Cli, CopiesAShopStepByStepAndFailsVisibly) {

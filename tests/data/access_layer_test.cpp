@@ -4,6 +4,7 @@
 
 #include "data/connection.h"
 #include "data/query.h"
+#include "data/value_changes.h"
 #include "data/value_fit.h"
 
 namespace bm::data {
@@ -205,6 +206,58 @@ TEST(ValueFit, ExactNumbersFollowTheDestinationAndTheSourcesDeclaredScale) {
   }
 }
 
+// SQL Server's datetime holds 1753-01-01 on, in steps of 1/300 second shown as .000, .003 and .007;
+// the value fitted is the value it stores, and fit_value says when that differs from the one read.
+// Amounts from a dialect 1 double are rounded to the destination's scale and said so.
+TEST(ValueFit, WhatADestinationStoresOtherwiseIsSaid) {
+  ColumnInfo datetime = column(ColumnType::Timestamp);
+  datetime.earliest_year = 1753;
+  datetime.time_ticks = 300;
+  ColumnInfo money = column(ColumnType::Decimal, 15, 2);
+  ColumnInfo money_double = column(ColumnType::Float);
+  money_double.scale = 2;
+  auto at = [](int y, int mo, int d, int h, int mi, int s, int frac) { return Timestamp{{y, mo, d}, {h, mi, s, frac}}; };
+  struct Case {
+    Value in;
+    ColumnInfo col;
+    const ColumnInfo* source;
+    std::optional<std::string> out;  // change_text of the value stored; nullopt: does not fit
+    FitChange change;
+  } cases[] = {
+      {at(1753, 1, 1, 0, 0, 0, 0), datetime, nullptr, "1753-01-01 00:00:00", FitChange::None},
+      {at(1752, 12, 31, 23, 59, 59, 0), datetime, nullptr, std::nullopt, FitChange::None},
+      {std::string("1752-12-31"), datetime, nullptr, std::nullopt, FitChange::None},
+      {at(1752, 12, 31, 0, 0, 0, 0), column(ColumnType::Timestamp), nullptr, "1752-12-31 00:00:00", FitChange::None},
+      {at(2012, 6, 1, 12, 34, 56, 1235), datetime, nullptr, "2012-06-01 12:34:56.123", FitChange::TimeCut},
+      {at(1998, 1, 1, 23, 59, 59, 9980), datetime, nullptr, "1998-01-01 23:59:59.997", FitChange::TimeCut},
+      {at(1998, 1, 1, 23, 59, 59, 9970), datetime, nullptr, "1998-01-01 23:59:59.997", FitChange::None},
+      {at(1998, 1, 1, 23, 59, 59, 9940), datetime, nullptr, "1998-01-01 23:59:59.993", FitChange::TimeCut},
+      {at(1998, 1, 1, 23, 59, 59, 9910), datetime, nullptr, "1998-01-01 23:59:59.990", FitChange::TimeCut},
+      {at(1998, 12, 31, 23, 59, 59, 9990), datetime, nullptr, "1999-01-01 00:00:00", FitChange::TimeCut},
+      {at(9999, 12, 31, 23, 59, 59, 9990), datetime, nullptr, std::nullopt, FitChange::None},
+      {at(2012, 6, 1, 12, 34, 56, 1235), column(ColumnType::Timestamp), nullptr, "2012-06-01 12:34:56.1235",
+       FitChange::None},
+      {283.585, money, &money_double, "283.59", FitChange::Rounded},
+      {-283.585, money, &money_double, "-283.59", FitChange::Rounded},
+      {283.58, money, &money_double, "283.58", FitChange::None},
+      {0.1 + 0.2, money, &money_double, "0.30", FitChange::None},
+      {Decimal{28358, 2}, money, nullptr, "283.58", FitChange::None},
+  };
+  for (const auto& c : cases) {
+    FitChange change = FitChange::None;
+    auto r = fit_value(c.in, c.col, c.source, &change);
+    if (c.out) {
+      ASSERT_TRUE(std::holds_alternative<Value>(r)) << change_text(c.in) << ": " << std::get<FitProblem>(r).text;
+      EXPECT_EQ(change_text(std::get<Value>(r)), *c.out) << change_text(c.in);
+      EXPECT_EQ(change, c.change) << change_text(c.in);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<FitProblem>(r)) << change_text(c.in) << " must not fit";
+    }
+  }
+  auto early = fit_value(std::string("1752-12-31"), datetime);
+  EXPECT_EQ(std::get<FitProblem>(early).text, "'1752-12-31' is before 1753-01-01, the earliest date the column holds");
+}
+
 // Values in messages and reject logs: cut at a character boundary, never inside one; a NUL byte
 // does not end the message; bytes in hexadecimal.
 TEST(ValueFit, ShownValuesAreWholeCharacters) {
@@ -247,6 +300,62 @@ TEST(Script, SplitsAtTheCurrentTerminatorAndSkipsCommentsAndIsqlLines) {
   EXPECT_EQ(s, (std::vector<std::string>{"CREATE TABLE T (A VARCHAR(5))", "INSERT INTO T VALUES ('a;b')",
                                          "CREATE TRIGGER X FOR T BEFORE INSERT AS BEGIN NEW.A = 'z'; END",
                                          "SELECT * FROM T"}));
+}
+
+}  // namespace
+}  // namespace bm::data
+
+namespace bm::data {
+namespace {
+
+// Script files as Notepad saves them: UTF-8 with or without its mark and UTF-16 by its mark are
+// read; code page 936 ("ANSI") and broken text are refused naming the line.
+TEST(Script, TextIsReadAsUtf8OrUtf16AndOtherwiseRefusedNamingTheLine) {
+  const std::string utf8 = "SELECT 1\nINSERT INTO T VALUES ('图书')\n";
+  auto utf16 = [](const std::string& units, bool big) {
+    // ASCII and 书 (U+4E66) only; '图' is U+56FE.
+    std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (size_t i = 0; i < units.size(); i += 2) {
+      out += big ? units[i] : units[i + 1];
+      out += big ? units[i + 1] : units[i];
+    }
+    return out;
+  };
+  std::string be_units;  // "A图\n" as big-endian code units
+  for (char c : std::string("A")) be_units += std::string("\0", 1) + c;
+  be_units += "\x56\xFE";
+  be_units += std::string("\0\n", 2);
+  std::string with_pair = utf16(std::string("\xD8\x3D\xDE\x00", 4), true);  // U+1F600 as a surrogate pair
+  struct Case {
+    std::string bytes;
+    std::optional<std::string> text;  // nullopt: refused
+    std::string says;                 // part of the refusal
+  } cases[] = {
+      {utf8, utf8, ""},
+      {"\xEF\xBB\xBF" + utf8, utf8, ""},
+      {utf16(be_units, false), "A图\n", ""},
+      {utf16(be_units, true), "A图\n", ""},
+      {with_pair, "\xF0\x9F\x98\x80", ""},
+      // 图书 in code page 936 on the third line.
+      {"SELECT 1\nSELECT 2\nINSERT INTO T VALUES ('\xCD\xBC\xCA\xE9')\n", std::nullopt, "脚本第 3 行不是 UTF-8 文本，看来是以代码页 936"},
+      {"SELECT 1\n\x81\x20\n", std::nullopt, "脚本第 2 行不是 UTF-8 文本。请把脚本另存为 UTF-8"},
+      {"SELECT '\xED\xA0\x80'", std::nullopt, "第 1 行不是 UTF-8"},  // a surrogate written as UTF-8
+      {utf16(std::string("\0A\0\n\xDC\x00", 6), true), std::nullopt, "脚本第 2 行不是有效的 UTF-16 文本"},
+      {"\xFF\xFE\x41", std::nullopt, "UTF-16"},
+  };
+  for (const auto& c : cases) {
+    if (c.text) {
+      EXPECT_EQ(script_text(c.bytes), *c.text);
+      continue;
+    }
+    try {
+      script_text(c.bytes);
+      ADD_FAILURE() << "must be refused: " << c.says;
+    } catch (const ScriptTextError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("没有执行任何语句"), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -51,9 +51,18 @@ TEST(FileNames, TheRejectLogGoesIntoAChineseFolder) {
   std::string text = read(log);
   EXPECT_NE(text.find("键重复\t2\tBOOK_ID=7\t重复的键"), std::string::npos) << text;
 
-  // A folder that cannot be made (a file stands in its way): no log, and the box says so.
+  // A folder that cannot be made (a file stands in its way): no log, and the box says so, with
+  // the path and the system's reason.
   std::ofstream(utf8_path(dir.file("占用"))) << "x";
-  EXPECT_EQ(data::write_reject_log(dir.file("占用"), "客户资料", "BAS_CLIENT", stats), "");
+  std::string why;
+  EXPECT_EQ(data::write_reject_log(dir.file("占用"), "客户资料", "BAS_CLIENT", stats, &why), "");
+  std::string blocked = path_utf8(utf8_path(dir.file("占用")));
+  EXPECT_EQ(why.rfind(blocked, 0), 0u) << why;
+  size_t reason = why.find("：", blocked.size());
+  ASSERT_NE(reason, std::string::npos) << why;
+  EXPECT_GT(why.size(), reason + std::string("：").size()) << "the system's reason follows the path: " << why;
+  std::string box = data::left_out_summary("BAS_CLIENT", stats, "", why);
+  EXPECT_NE(box.find("，明细日志无法写入。（" + why + "）"), std::string::npos) << box;
 }
 
 TEST(Environment, ValuesAreUtf8AndAnEmptyValueRemoves) {
@@ -71,6 +80,22 @@ TEST(Processes, AnotherProgramAndThisOne) {
   EXPECT_NE(listed.output.find("AnotherProgramAndThisOne"), std::string::npos) << listed.output;
   EXPECT_GE(peak_memory_kb(), resident_memory_kb());
   EXPECT_GT(resident_memory_kb(), 0);
+}
+
+}  // namespace
+}  // namespace bm::platform
+
+namespace bm::platform {
+namespace {
+
+// A folder typed with forward slashes and a file name joined to it print with one separator.
+TEST(FileNames, PrintedPathsUseOneSeparator) {
+  std::string joined = path_utf8(utf8_path("D:/书店/rejects") / utf8_path("BatchMove1-BAS_CLIENT.log"));
+#ifdef _WIN32
+  EXPECT_EQ(joined, "D:\\书店\\rejects\\BatchMove1-BAS_CLIENT.log");
+#else
+  EXPECT_EQ(joined, "D:/书店/rejects/BatchMove1-BAS_CLIENT.log");
+#endif
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "data/drivers/install.h"
+#include "platform/utf8.h"
 #include "reconcile/report_text.h"
 #include "tests/fixtures/bigcustomer_db.h"
 #include "tests/support/recording_port.h"
@@ -197,3 +198,24 @@ TEST_F(Reconcile, RowsAddedAfterAnEarlierPressAreNotTakenAsRead) {
 
 }  // namespace
 }  // namespace bm::converters
+
+namespace bm::reconcile {
+namespace {
+
+// A report whose folder cannot be made (a file stands in its way) is still shown, and the
+// technician is told where it should have gone and why it did not.
+TEST(ReportFile, AReportThatCannotBeWrittenSaysWhereAndWhy) {
+  test::TempDir dir;
+  std::ofstream(platform::utf8_path(dir.file("报告"))) << "x";
+  test::RecordingPort port;
+  Report report;
+  report.title = "测试";
+  std::string why;
+  EXPECT_EQ(write_report(dir.file("报告"), "QIM", report, &why), "");
+  EXPECT_EQ(why.rfind(platform::path_utf8(platform::utf8_path(dir.file("报告"))), 0), 0u) << why;
+  EXPECT_NE(why.find("reconcile-QIM-"), std::string::npos) << why;
+  EXPECT_GT(why.size(), why.rfind("：") + std::string("：").size()) << "the system's reason comes last: " << why;
+}
+
+}  // namespace
+}  // namespace bm::reconcile

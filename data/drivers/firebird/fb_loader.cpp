@@ -33,8 +33,8 @@ Firebird::IMaster* load_master() {
   std::string why;
   auto lib = platform::SharedLibrary::open(candidates(), why);
   if (!lib)
-    throw DbError("The Firebird client library cannot be loaded (" + why +
-                      "). Install the Firebird client, or put fbclient.dll with its plugins beside the program.",
+    throw DbError("无法载入 Firebird 客户端库（" + why +
+                      "），打不开标准版数据库。请安装 Firebird 客户端，或把 fbclient.dll 及其插件放在程序旁边。",
                   DbError::Kind::Connection);
   using GetMaster = Firebird::IMaster* (*)();
   auto get = reinterpret_cast<GetMaster>(lib->symbol("fb_get_master_interface"));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/ascii_case.h"
+#include "data/sqlserver_types.h"
 
 namespace bm::data::odbc {
 
@@ -120,6 +121,7 @@ ColumnInfo column_info(const std::string& name, SQLSMALLINT sql_type, SQLULEN si
       c.type = ColumnType::Other;
       break;
   }
+  if (dialect == Dialect::SqlServer) apply_sqlserver_type_limits(type_name, c);
   return c;
 }
 
