@@ -3,11 +3,18 @@
 #include "data/error.h"
 #include "data/query.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
 namespace bm::workflow {
 
 namespace {
 
-constexpr const char* kTable = "BM$COPY_RECORD";
+// Each entry is a generator of its own, named after the entry and carrying it in its description:
+// a generator is dropped again whatever else the run has open, where an engine keeps a table in
+// use for as long as any attachment that touched it stays open.
+constexpr const char* kPrefix = "BM$REC_";
 
 const char* kind_text(Recorded k) { return k == Recorded::Index ? "INDEX" : "TABLE"; }
 
@@ -25,25 +32,15 @@ void exec(data::Connection& c, const std::string& sql) {
   q.exec_sql();
 }
 
-bool record_exists(data::Connection& c) {
-  data::Query q("btQryRecord", c);
-  q.set_sql(std::string("select count(*) from rdb$relations where rdb$relation_name = '") + kTable + "'");
-  q.open();
-  bool yes = !q.eof() && q.field_text(q.fields().at(0).name) != "0";
-  q.close();
-  return yes;
-}
+std::string entry(Recorded kind, const std::string& name) { return std::string(kind_text(kind)) + ":" + name; }
 
-void drop_if_empty(data::Connection& c) {
-  try {
-    data::Query q("btQryRecord", c);
-    q.set_sql(std::string("select count(*) from ") + kTable);
-    q.open();
-    bool empty = !q.eof() && q.field_text(q.fields().at(0).name) == "0";
-    q.close();
-    if (empty) exec(c, std::string("drop table ") + kTable);
-  } catch (const data::DbError&) {
-  }
+// The generator of an entry: the same entry, the same generator.
+std::string generator(const std::string& text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(h));
+  return kPrefix + std::string(buf);
 }
 
 std::string join(const std::vector<std::string>& names) {
@@ -56,35 +53,42 @@ std::string join(const std::vector<std::string>& names) {
 
 bool can_record(data::Connection& target) { return target.kind() == data::DriverKind::INTRBASE; }
 
-void record_add(data::Connection& target, Recorded kind, const std::string& name) {
-  if (!record_exists(target))
-    exec(target, std::string("create table ") + kTable + " (KIND VARCHAR(8) NOT NULL, NAME VARCHAR(63) NOT NULL)");
-  exec(target, std::string("insert into ") + kTable + " (KIND, NAME) values (" + literal(kind_text(kind)) + ", " +
-                   literal(name) + ")");
+void record_add(data::Connection& target, Recorded kind, const std::vector<std::string>& names) {
+  std::vector<std::string> known = recorded(target, kind);
+  for (const auto& n : names) {
+    if (std::find(known.begin(), known.end(), n) != known.end()) continue;
+    std::string text = entry(kind, n), gen = generator(text);
+    exec(target, "create generator " + gen);
+    exec(target, "comment on generator " + gen + " is " + literal(text));
+    known.push_back(n);
+  }
 }
 
 void record_remove(data::Connection& target, Recorded kind, const std::vector<std::string>& names) {
-  if (names.empty()) return;
-  try {
-    if (!record_exists(target)) return;
-    for (const auto& n : names)
-      exec(target, std::string("delete from ") + kTable + " where KIND = " + literal(kind_text(kind)) +
-                       " and NAME = " + literal(n));
-  } catch (const data::DbError&) {
-    return;
+  if (!can_record(target)) return;
+  for (const auto& n : names) {
+    try {
+      exec(target, "drop generator " + generator(entry(kind, n)));
+    } catch (const data::DbError&) {
+      // Not recorded, or not now: a record left over is only put right again later.
+    }
   }
-  drop_if_empty(target);
 }
 
 std::vector<std::string> recorded(data::Connection& target, Recorded kind) {
   std::vector<std::string> out;
-  if (!can_record(target) || !record_exists(target)) return out;
+  if (!can_record(target)) return out;
+  const std::string head = std::string(kind_text(kind)) + ":";
   data::Query q("btQryRecord", target);
-  q.set_sql(std::string("select distinct NAME from ") + kTable + " where KIND = " + literal(kind_text(kind)) +
-            " order by NAME");
+  q.set_sql(std::string("select rdb$description from rdb$generators where rdb$generator_name starting with '") +
+            kPrefix + "'");
   q.open();
-  for (; !q.eof(); q.next()) out.push_back(q.field_text("NAME"));
+  for (; !q.eof(); q.next()) {
+    std::string text = q.field_text(q.fields().at(0).name);
+    if (text.rfind(head, 0) == 0) out.push_back(text.substr(head.size()));
+  }
   q.close();
+  std::sort(out.begin(), out.end());
   return out;
 }
 

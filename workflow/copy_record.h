@@ -1,7 +1,7 @@
 // What a copy step keeps written in a Firebird target while it runs, so that a run killed half-way
 // (power loss, kill -9) can be put right by the next one: the plain indexes it switched off, and the
 // tables it writes. The record is made before the change it describes and goes when the change is
-// undone; the record table itself goes when it is empty.
+// undone; nothing of it stays when nothing is left to put right.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,8 +15,8 @@ enum class Recorded { Index, Table };
 
 // Whether the target can hold the record (a Firebird target).
 bool can_record(data::Connection& target);
-// Adds a name; throws DbError when the record cannot be written (the change must not go ahead).
-void record_add(data::Connection& target, Recorded kind, const std::string& name);
+// Adds names; throws DbError when the record cannot be written (the change must not go ahead).
+void record_add(data::Connection& target, Recorded kind, const std::vector<std::string>& names);
 // Removes names; errors swallowed (a record left over is only put right again later).
 void record_remove(data::Connection& target, Recorded kind, const std::vector<std::string>& names);
 // The names recorded; empty when there is no record.

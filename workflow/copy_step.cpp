@@ -130,15 +130,17 @@ std::vector<std::string> mark_empty_tables(data::Connection& target, const std::
   std::vector<std::string> marked;
   if (!can_record(target)) return marked;
   try {
-    std::vector<std::string> already = recorded(target, Recorded::Table);
+    std::vector<std::string> already = recorded(target, Recorded::Table), added;
     for (const auto& t : tables) {
       if (std::find(marked.begin(), marked.end(), t) != marked.end()) continue;
       bool known = std::find(already.begin(), already.end(), t) != already.end();
       if (!known && holds_rows(target, t)) continue;
-      if (!known) record_add(target, Recorded::Table, t);
+      if (!known) added.push_back(t);
       marked.push_back(t);
     }
+    record_add(target, Recorded::Table, added);
   } catch (const DbError&) {
+    marked.clear();
     // Without the record the copy runs as before; only a killed run is harder to put right.
   }
   return marked;

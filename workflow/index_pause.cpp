@@ -47,22 +47,24 @@ PlainIndexPause::PlainIndexPause(data::Connection& target, const std::vector<std
   } catch (const data::DbError&) {
     return;  // the catalogue cannot be read: the copy runs with its indexes on
   }
+  // Written down in the target first: a run killed while they are off leaves the record, and the
+  // next connect switches them on again.
+  try {
+    record_add(target, Recorded::Index, names);
+  } catch (const data::DbError&) {
+    return;  // no record, no pause: they stay on
+  }
+  std::vector<std::string> stayed_on;
   for (const auto& name : names) {
-    // Written down in the target first: a run killed while it is off leaves the record, and the
-    // next connect switches it on again.
-    try {
-      record_add(target, Recorded::Index, name);
-    } catch (const data::DbError&) {
-      return;  // no record, no pause: the rest stay on
-    }
     try {
       exec(target, "alter index " + name + " inactive");
       paused_.push_back(name);
     } catch (const data::DbError&) {
       // In use elsewhere: it stays on and the copy only runs slower.
-      record_remove(target, Recorded::Index, {name});
+      stayed_on.push_back(name);
     }
   }
+  record_remove(target, Recorded::Index, stayed_on);
 }
 
 PlainIndexPause::~PlainIndexPause() {

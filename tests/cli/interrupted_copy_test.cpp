@@ -88,7 +88,9 @@ TEST(Cli, AStoppedOrKilledCopyIsPutRightByTheNextRun) {
   const std::string args = "standard --source " + shop + " --target " + target;
   const std::string inactive =
       "select count(*) from rdb$indices where coalesce(rdb$system_flag, 0) = 0 and rdb$index_inactive = 1";
-  const std::string stages = "select count(*) from rdb$relations where rdb$relation_name starting with 'BM$'";
+  const std::string stages =
+      "select (select count(*) from rdb$relations where rdb$relation_name starting with 'BM$') + "
+      "(select count(*) from rdb$generators where rdb$generator_name starting with 'BM$') from rdb$database";
 
   // Ctrl-C during "执 行": a clean stop at the next commit.
   Ended stopped = run_until(args, "[提示] 进退货主表ok", false, dir.file("stopped.log"));
@@ -105,6 +107,7 @@ TEST(Cli, AStoppedOrKilledCopyIsPutRightByTheNextRun) {
   EXPECT_EQ(killed.code, -1) << killed.out;
   EXPECT_NE(scalar(target, inactive), "0") << "the killed run had paused the target's plain indexes";
   EXPECT_EQ(stage_folders(temp), 1) << "the killed run's stage folder";
+  EXPECT_NE(scalar(target, stages), "0") << "the record of what it switched off";
 
   // ...and the next run of the same command puts it right and copies the whole shop.
   bm::test::ProgramRun again = bm::test::run_program(BM_CLI, args);

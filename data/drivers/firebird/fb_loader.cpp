@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <ibase.h>
+
 #include "data/error.h"
 #include "platform/environment.h"
 #include "platform/shared_library.h"
@@ -20,6 +22,21 @@ std::vector<std::string> candidates() {
 #else
   return {"libfbclient.so.2", "libfbclient.so"};
 #endif
+}
+
+// The client library shuts every attachment down on Ctrl-C or a termination request. The program
+// handles those itself and stops at its safe points, where what it switched off is put back: the
+// engine is told to leave its connections alone.
+int keep_connections_on_signal(const int reason, const int /*mask*/, void* /*arg*/) {
+  return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+void refuse_shutdown_on_signals(platform::SharedLibrary& lib) {
+  using Register = ISC_STATUS (*)(ISC_STATUS*, FB_SHUTDOWN_CALLBACK, const int, void*);
+  auto reg = reinterpret_cast<Register>(lib.symbol("fb_shutdown_callback"));
+  if (!reg) return;
+  ISC_STATUS status[20] = {};
+  reg(status, keep_connections_on_signal, fb_shut_confirmation, nullptr);
 }
 
 }  // namespace
@@ -42,6 +59,7 @@ Firebird::IMaster* load_master() {
     throw DbError("The library " + lib->name() + " is not a Firebird 3 client (it has no fb_get_master_interface).",
                   DbError::Kind::Connection);
   master = get();
+  refuse_shutdown_on_signals(*lib);
   library = std::move(lib);
   return master;
 }
