@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "app/program_look.h"
 #include "data/drivers/install.h"
+#include "standin/use_standin.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -89,6 +89,7 @@ int memory_run(const std::string& dir, long rows, const char* charset) {
   firebird::create_database(b_path, 1, charset);
   Connection a("QIMS", DriverKind::INTRBASE, profiles::file_profile(a_path));
   Connection b("QIMD", DriverKind::INTRBASE, profiles::file_profile(b_path));
+  b.set_copy_target(true);
   create_table(a, "SELL");
   create_table(b, "SELL");
   fill(a, rows);
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
   firebird::create_database(b_path, 1, charset);
   Connection a("QIMS", DriverKind::INTRBASE, profiles::file_profile(a_path));
   Connection b("QIMD", DriverKind::INTRBASE, profiles::file_profile(b_path));
+  b.set_copy_target(true);
   create_table(a, "SELL");
   create_table(a, "SELL_COPY");
   create_table(b, "SELL");
@@ -167,6 +169,7 @@ int main(int argc, char** argv) {
   JobRun by_row;
   {
     Connection c("QIMR", DriverKind::INTRBASE, profiles::file_profile(c_path));
+    c.set_copy_target(true);
     create_table(c, "SELL");
     by_row = copy_job(a, c, "SELL", "");
   }

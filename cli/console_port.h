@@ -30,6 +30,9 @@ class ConsolePort : public data::MessagePort {
     yes_option_ = std::move(how_to_say_yes);
   }
   void report(const std::string& text, const std::string& file) override;
+  void report_verdict(bool whole) override { last_verdict_ = whole ? 1 : 0; }
+  // Whether the last reconciliation report said the copy is not whole.
+  bool last_report_incomplete() const { return last_verdict_ == 0; }
 
   struct JobTiming {
     std::string table;
@@ -50,6 +53,7 @@ class ConsolePort : public data::MessagePort {
   bool answer_ = false;
   std::string yes_option_;
   int errors_ = 0, data_errors_ = 0;
+  int last_verdict_ = -1;  // -1: no report yet
   std::chrono::steady_clock::time_point started_;
   std::vector<JobTiming> jobs_;
 };

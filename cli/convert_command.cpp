@@ -11,6 +11,8 @@
 #include "converters/definition.h"
 #include "converters/unattended.h"
 #include "data/drivers/install.h"
+#include "standin/use_standin.h"
+#include "data/stop_request.h"
 
 namespace bm::cli {
 
@@ -115,9 +117,9 @@ int run_convert(const std::vector<std::string>& args) {
     bool ran = data::run_step(port, [&] {
       went_on = dm.press(b->name, {source_field, target_field, ticked});
     });
-    if (!ran || !went_on || port.errors() > errors_before) return kExitStopped;
+    if (!ran || !went_on || port.errors() > errors_before || data::stop_requested()) return kExitStopped;
   }
-  return dm.rows_left_out > 0 ? kExitRowsLeftOut : kExitDone;
+  return dm.rows_left_out > 0 || port.last_report_incomplete() ? kExitRowsLeftOut : kExitDone;
 }
 
 }  // namespace bm::cli

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "cli/console_port.h"
+#include "cli/exit_codes.h"
 #include "cli/standard_commands.h"
 #include "migrate/bas_dm.h"
 #include "platform/utf8.h"
@@ -26,7 +28,18 @@ int run_demo(const std::vector<std::string>& args) {
   Options o(args, {"--dir", "--scale"});
   std::filesystem::path dir = std::filesystem::absolute(platform::utf8_path(o.get("--dir", "demo")));
   int scale = int_option(o, "--scale", 20, 1, 1000);
+  // The demo replaces its own databases: a folder holding anything it did not make is not used.
+  const std::filesystem::path mark = dir / ".bookmove-demo";
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec)) {
+    if (!std::filesystem::is_directory(dir, ec)) throw UsageError("--dir 不是文件夹: " + platform::path_utf8(dir));
+    if (!std::filesystem::exists(mark, ec))
+      for (const auto& entry : std::filesystem::directory_iterator(dir))
+        throw UsageError("文件夹 " + platform::path_utf8(dir) + " 中已有不是演示生成的文件（" +
+                         platform::path_utf8(entry.path().filename()) + "），演示不会使用它：请用一个新的或空的文件夹");
+  }
   std::filesystem::create_directories(dir);
+  std::ofstream(mark) << "bookmove demo\n";
   std::string shop = platform::path_utf8(dir / "shop.fdb"), target = platform::path_utf8(dir / "target.fdb");
   std::filesystem::remove(dir / "shop.fdb");
   std::filesystem::remove(dir / "target.fdb");
@@ -54,7 +67,8 @@ int run_demo(const std::vector<std::string>& args) {
   bool reported = data::run_step(port, [&] { report = dm.ReportCopy(); });
   bool whole = ran && reported && report.whole() && port.errors() == 0;
   std::printf("%s\n", whole ? "整个书店已完整复制。" : "复制不完整，请查看上面的核对报告。");
-  return whole ? 0 : 1;
+  if (whole) return kExitDone;
+  return ran && reported ? kExitRowsLeftOut : kExitStopped;
 }
 
 }  // namespace bm::cli

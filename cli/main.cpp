@@ -9,7 +9,9 @@
 #include "cli/standard_commands.h"
 #include "data/drivers/firebird/fb_loader.h"
 #include "data/drivers/install.h"
+#include "data/stop_request.h"
 #include "platform/console.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -77,17 +79,23 @@ const CommandHelp kCommands[] = {
 const char* kClosing = R"(
 安全:
   源库和目标库是同一个数据库时（同一个文件，或同一服务器上的同一数据库）不执行任何步骤。
-  目标库已有销售单、进货单或会员时，清除之前要确认：控制台只在加了 --overwrite-target 时才清除。
+  standard：目标库在要复制的表中有第一步不会清除的行（另一个书店的单据、供应商、会员等）时，什么都不执行，
+  并列出这些表；第一步要删除新装库没有的图书或客户时先确认，控制台只在加了 --overwrite-target 时才清除。
+  convert：清除目标库的一步之前，目标库已有销售单、进货单或会员时要确认（同上）；第一步不清除目标库的
+  转换（YH、GY）不问。
   连接失败时打印数据库给出的原因并停止；某一步以标准错误框结束时，后面的步骤不再执行。
+  Ctrl-C、终止信号或关闭终端时在下一个安全点停止：停用的索引重新启用，并说明还剩什么没有做；
+  再次运行同一命令即可完成复制。输出管道关闭（如 | head）不会中断复制。
 
 每个提示框打印为一行：[提示] 信息框，[ ] 无标题的数据出错框，[错误] 标准错误框，[问题] 确认框（及其回答）。
 数据出错框之后步骤照常继续（与窗口相同），不改变退出码（维护操作除外）。
 
 退出码:
   0  选择的步骤全部执行完毕
-  1  因错误停止：连接失败、标准错误框、拒绝执行（同一个数据库、没有确认清除），或维护操作失败
+  1  因错误停止：连接失败、标准错误框、拒绝执行（同一个数据库、目标库不是新装的空库、没有确认清除）、
+     被用户停止（Ctrl-C 等），或维护操作失败
   2  命令行有误（未知的命令或选项、缺少取值、取值不对）
-  3  全部执行完毕，但有行没有导入（数目和原因见提示，键写在日志文件中）
+  3  全部执行完毕，但有行没有导入（数目和原因见提示，键写在日志文件中），或核对报告的结论不是“完整”
 )";
 
 // `converter`: the code given with --converter, when the help is for "convert" only.
@@ -122,6 +130,9 @@ bool wants_help(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   bm::platform::prepare_console();
+  // Ctrl-C, a termination request or a closed terminal stop at the next safe point, where what
+  // the run switched off is put back; a closed output pipe stops nothing.
+  bm::platform::route_stop_requests(&bm::data::request_stop);
   std::vector<std::string> args = bm::platform::command_arguments(argc, argv);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     print_help("");

@@ -12,6 +12,7 @@
 #include "data/connection.h"
 #include "data/drivers/firebird/fb_driver.h"
 #include "data/drivers/install.h"
+#include "standin/use_standin.h"
 #include "data/query.h"
 #include "data/script.h"
 #include "platform/utf8.h"

@@ -6,9 +6,9 @@
 
 #include "cli/exit_codes.h"
 #include "cli/standard_commands.h"
-#include "data/drivers/standin/standin_driver.h"
+#include "data/stop_request.h"
+#include "standin/standin_driver.h"
 #include "platform/environment.h"
-#include "platform/stop_signal.h"
 #include "platform/tcp.h"
 #include "platform/utf8.h"
 #include "server/tds_server.h"
@@ -36,7 +36,6 @@ int run_serve(const std::vector<std::string>& args) {
     std::fprintf(stderr, "[错误] 无法监听: %s\n", error.c_str());
     return kExitStopped;
   }
-  platform::catch_stop_signals();
   std::printf("[提示] SQL Server 替身（%s）在 %s 端口 %d 上等待 TDS 7.3/7.4 连接；Ctrl-C 停止\n",
               o.get("--sqlserver-standin").c_str(), address.c_str(), listener->port());
   std::fflush(stdout);
@@ -50,7 +49,7 @@ int run_serve(const std::vector<std::string>& args) {
     std::error_code ec;
     std::filesystem::rename(platform::utf8_path(part), platform::utf8_path(file), ec);
   }
-  server::serve(*listener, options, [] { return platform::stop_signalled(); });
+  server::serve(*listener, options, [] { return data::stop_requested(); });
   std::printf("[提示] 服务已停止，数据库已关闭\n");
   return kExitDone;
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "cli/console_port.h"
 #include "cli/exit_codes.h"
 #include "data/helpers.h"
+#include "data/stop_request.h"
 #include "migrate/bas_dm.h"
 #include "migrate/standard_copy_plan.h"
 #include "platform/local_time.h"
@@ -108,8 +110,26 @@ int run_standard_copy(const std::vector<std::string>& args) {
   port.set_answer(o.has(kOverwriteOption), kOverwriteOption);
   migrate::TBAS_DMFrm dm(port);
   bool done = run_copy_steps(dm, port, o.get("--source"), o.get("--target"), steps, ticked, !o.has("--no-system"));
-  return done ? kExitDone : kExitStopped;
+  if (!done) return kExitStopped;
+  return dm.rows_left_out > 0 || port.last_report_incomplete() ? kExitRowsLeftOut : kExitDone;
 }
+
+namespace {
+
+// After a person's stop: what the target is left with, and how to finish.
+void say_what_is_left(ConsolePort& port, const std::vector<std::string>& chosen, const std::vector<std::string>& done) {
+  auto ran = [&](const char* s) { return std::find(done.begin(), done.end(), s) != done.end(); };
+  std::string text = "已按要求停止。";
+  if (ran("triggers-off") && !ran("triggers-on")) text += "目标库的触发器仍为屏蔽状态（第四步 还原触发器 没有执行）。";
+  std::string skipped;
+  for (const auto& s : chosen)
+    if (!ran(s.c_str())) skipped += (skipped.empty() ? "" : "、") + s;
+  if (!skipped.empty()) text += "没有执行完的步骤：" + skipped + "。";
+  text += "目标库的索引已重新启用；再次运行同一命令会先清除中断前复制的行，再完整复制。";
+  port.notice(text);
+}
+
+}  // namespace
 
 bool run_copy_steps(migrate::TBAS_DMFrm& dm, ConsolePort& port, const std::string& source,
                     const std::string& target, const std::vector<std::string>& steps,
@@ -117,13 +137,19 @@ bool run_copy_steps(migrate::TBAS_DMFrm& dm, ConsolePort& port, const std::strin
   // Unattended, nothing runs after a failed connect: the steps would open the connection with
   // whatever profile it had and clear or repair the wrong database.
   if (!dm.ConnectSource(source) || !dm.ConnectTarget(target)) return false;
-  for (const auto& name : kSteps) {
-    if (std::find(steps.begin(), steps.end(), name) == steps.end()) continue;
+  std::vector<std::string> chosen, done;
+  for (const auto& name : kSteps)
+    if (std::find(steps.begin(), steps.end(), name) != steps.end()) chosen.push_back(name);
+  for (const auto& name : chosen) {
+    if (data::stop_requested()) {
+      say_what_is_left(port, chosen, done);
+      return false;
+    }
     port.line("== " + name);
     int errors_before = port.errors();
     bool went_on = true;
     bool ran = data::run_step(port, [&] {
-      if (name == "clear") went_on = dm.ClearTarget();
+      if (name == "clear") went_on = dm.ClearTarget(&ticked);
       if (name == "triggers-off") dm.CloseTriggers();
       if (name == "system") dm.CopySystemTables(all_system_info);
       if (name == "execute") dm.CopyTickedTables(ticked);
@@ -132,7 +158,12 @@ bool run_copy_steps(migrate::TBAS_DMFrm& dm, ConsolePort& port, const std::strin
       if (name == "rules")
         for (const auto& line : migrate::test_rule_lines()) port.line("  " + line);
     });
+    if (data::stop_requested()) {
+      say_what_is_left(port, chosen, done);
+      return false;
+    }
     if (!ran || !went_on || port.errors() > errors_before) return false;
+    done.push_back(name);
   }
   return true;
 }
@@ -143,9 +174,6 @@ int run_maintenance(const std::vector<std::string>& args) {
   Options o(args, {"--target", "--op", "--from", "--to"});
   if (!o.has("--target") || !o.has("--op")) throw UsageError("需要 --target 和 --op");
   std::string op = o.get("--op");
-  ConsolePort port;
-  migrate::TBAS_DMFrm dm(port);
-  if (!dm.ConnectTarget(o.get("--target"))) return kExitStopped;
   auto stamp = [](const std::string& text, const data::Timestamp& fallback) {
     if (text.empty()) return fallback;
     auto t = data::parse_timestamp(text);
@@ -158,6 +186,17 @@ int run_maintenance(const std::vector<std::string>& args) {
   data::Timestamp from = stamp(o.get("--from"), initial.from), to = stamp(o.get("--to"), initial.to);
   if (op != "upgrade" && op != "remove" && op != "suppliers" && op != "purchases" && op != "sales")
     throw UsageError("没有这个操作: " + op);
+  auto key = [](const data::Timestamp& t) {
+    return std::make_tuple(t.date.year, t.date.month, t.date.day, t.time.hour, t.time.minute, t.time.second,
+                           t.time.fraction);
+  };
+  // An empty range would re-apply nothing and still say it was done.
+  if (key(from) > key(to))
+    throw UsageError("--from（" + o.get("--from", "2001-06-10 00:00:00") + "）晚于 --to（" + o.get("--to", "今天 23:59:59") +
+                     "），这个时间范围里没有单据");
+  ConsolePort port;
+  migrate::TBAS_DMFrm dm(port);
+  if (!dm.ConnectTarget(o.get("--target"))) return kExitStopped;
   // A maintenance operation has one purpose: any box that reports a failure fails it.
   bool ok = true;
   bool ran = data::run_step(port, [&] {

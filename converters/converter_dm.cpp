@@ -1,5 +1,7 @@
 #include "converters/converter_dm.h"
 
+#include "workflow/copy_record.h"
+
 #include "converters/button_names.h"
 #include "converters/definition_check.h"
 #include "data/helpers.h"
@@ -43,6 +45,7 @@ ConverterDM::ConverterDM(const ConverterDefinition& def, data::MessagePort& p)
   for (const auto& c : def.commands)
     commands_[c.name] = std::make_unique<data::Command>(c.name, c.on_source ? source : target, c.lines);
   for (const auto& j : def.jobs) jobs_[j.number] = std::make_unique<Job>(j, source, target, def);
+  target.set_copy_target(true);
 }
 
 data::Query& ConverterDM::query(const std::string& name) {
@@ -111,6 +114,12 @@ bool ConverterDM::connect_target(const std::string& field_text) {
     return false;
   }
   port->info("目标数据库ok");
+  // What a run killed half-way left in this target is put right now, and said.
+  try {
+    workflow::recover_interrupted_copy(target, *port);
+  } catch (const DbError& e) {
+    port->log(std::string("检查上次复制是否中断时出错: ") + e.what());
+  }
   return true;
 }
 

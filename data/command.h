@@ -16,7 +16,9 @@ class Command {
   std::string text() const;  // the lines joined with line breaks
   // Sends the text; a failure raises the database's error.
   void execute();
-  // Sends the text; a failure is swallowed. Returns whether it ran.
+  // Sends the text; a failure is swallowed (the object it creates is there already), unless the
+  // text creates a view or table that is then missing: that failure is raised. Returns whether
+  // it ran.
   bool execute_guarded();
 
  private:

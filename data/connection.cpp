@@ -119,7 +119,9 @@ void Connection::open() {
   if (!driver)
     throw DbError(std::string("No driver is installed for ") + driver_kind_name(kind_),
                   DbError::Kind::Connection);
-  session_ = driver->connect(params_);
+  ConnectOptions options;
+  options.copy_target = copy_target_;
+  session_ = driver->connect(params_, options);
 }
 
 void Connection::close() {

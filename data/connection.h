@@ -43,6 +43,11 @@ class Connection {
   void rebuild_file_profile(const std::string& path);
   void rebuild_server_profile(const std::string& database);
 
+  // Rows are copied into this database (a workflow's target): its driver may take them in through
+  // files of its own. Takes effect at the next open.
+  void set_copy_target(bool on) { copy_target_ = on; }
+  bool copy_target() const { return copy_target_; }
+
   bool connected() const { return session_ != nullptr; }
   // Connects with the current parameter list; nothing when already connected.
   void open();
@@ -67,6 +72,7 @@ class Connection {
   std::vector<std::string> params_;
   std::unique_ptr<Session> session_;
   std::vector<Client*> clients_;
+  bool copy_target_ = false;
 };
 
 }  // namespace bm::data

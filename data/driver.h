@@ -95,6 +95,16 @@ class Session {
   // (on) or stops it again (off). SQL Server allows it for one table at a time per session; a
   // database whose identity columns take explicit values anyway does nothing.
   virtual void allow_identity_insert(const std::string& /*table*/, bool /*on*/) {}
+  // Drops the work tables that an interrupted run of this program left in the database (a run
+  // that was killed while it copied); returns their names.
+  virtual std::vector<std::string> drop_leftover_work_tables() { return {}; }
+  // A line for the person once per run (why rows go one by one, say), or empty.
+  virtual std::string take_notice() { return {}; }
+};
+
+struct ConnectOptions {
+  // Rows are copied into this database: the driver may hand them over through files of its own.
+  bool copy_target = false;
 };
 
 class Driver {
@@ -102,6 +112,9 @@ class Driver {
   virtual ~Driver() = default;
   // Opens a session from a connection's parameter list (NAME=value lines).
   virtual std::unique_ptr<Session> connect(const std::vector<std::string>& params) = 0;
+  virtual std::unique_ptr<Session> connect(const std::vector<std::string>& params, const ConnectOptions& /*options*/) {
+    return connect(params);
+  }
 };
 
 // Value of a NAME=value line of a parameter list (names compare case-insensitively); empty

@@ -30,6 +30,8 @@ class MessagePort {
   // file it was written to (empty when it could not be written). The program shows it in a
   // result window, the console prints it.
   virtual void report(const std::string& /*text*/, const std::string& /*file*/) {}
+  // The verdict of the report just handed over: whole, or something is missing.
+  virtual void report_verdict(bool /*whole*/) {}
 };
 
 // The prefix of the data-error box.

@@ -43,6 +43,21 @@ std::string connect_string_value(const std::string& cs, const std::string& key) 
   return {};
 }
 
+std::function<std::string(const std::string&)>& database_files() {
+  static std::function<std::string(const std::string&)> f;
+  return f;
+}
+
+bool same_file(const std::string& a, const std::string& b);
+
+// The file of a database on the local server, where the server keeps databases as files.
+std::string local_database_file(const Connection& c) {
+  if (!database_files() || !param_value(c.params(), "ODBC CONNECT").empty()) return {};
+  if (server_key(param_value(c.params(), "SERVER NAME")) != "(local)") return {};
+  std::string name = trim(param_value(c.params(), "DATABASE NAME"));
+  return name.empty() ? std::string() : database_files()(name);
+}
+
 std::string server_database_key(const Connection& c) {
   std::string cs = param_value(c.params(), "ODBC CONNECT");
   if (!cs.empty())
@@ -87,9 +102,15 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+void set_server_database_files(std::function<std::string(const std::string& name)> file_of) {
+  database_files() = std::move(file_of);
+}
+
 bool same_database(const Connection& a, const Connection& b) {
   if (a.kind() != b.kind()) return false;
   if (a.kind() == DriverKind::MSSQL) {
+    std::string fa = local_database_file(a), fb = local_database_file(b);
+    if (!fa.empty() && !fb.empty()) return same_file(fa, fb);
     std::string ka = server_database_key(a), kb = server_database_key(b);
     return ka == kb && ka.back() != '|';
   }

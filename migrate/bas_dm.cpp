@@ -5,6 +5,9 @@
 #include "migrate/target_guard.h"
 #include "migrate/trigger_lists.h"
 #include "reconcile/report_text.h"
+#include "workflow/copy_record.h"
+
+#include <algorithm>
 
 namespace bm::migrate {
 
@@ -40,6 +43,7 @@ TBAS_DMFrm::TBAS_DMFrm(data::MessagePort& p)
     jobs_[def.number] = std::make_unique<Job>(def.number, QIMS, QIMD, def.source_sql, def.table);
   QIMS.close();
   QIMD.close();
+  QIMD.set_copy_target(true);
 }
 
 TBAS_DMFrm::Job& TBAS_DMFrm::job(int number) {
@@ -84,6 +88,12 @@ bool TBAS_DMFrm::ConnectTarget(const std::string& path) {
     return false;
   }
   port.info("目标数据库ok");
+  // What a run killed half-way left in this target is put right now, and said.
+  try {
+    workflow::recover_interrupted_copy(QIMD, port);
+  } catch (const DbError& e) {
+    port.log(std::string("检查上次复制是否中断时出错: ") + e.what());
+  }
   return true;
 }
 
@@ -118,10 +128,69 @@ void TBAS_DMFrm::run_list(const std::vector<std::string>& statements, const char
 
 bool TBAS_DMFrm::distinct_databases() { return !refuse_same_database(port, QIMS, QIMD); }
 
-bool TBAS_DMFrm::ClearTarget() {
-  if (!may_clear_target(port, QIMS, QIMD)) return false;
+struct TBAS_DMFrm::TargetRows {
+  std::vector<HeldRows> kept, deleted;
+};
+
+TBAS_DMFrm::TargetRows TBAS_DMFrm::target_rows(const std::set<std::string>* ticked,
+                                               const std::vector<std::string>& interrupted) {
+  auto among = [](const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+  };
+  std::vector<std::string> cleared;
+  for (const auto& t : cleared_tables()) cleared.push_back(t.table);
+  auto table_of = [](int job) -> std::string {
+    for (const auto& def : standard_copy_jobs())
+      if (def.number == job) return def.table;
+    return {};
+  };
+  // What the copy writes: the system tables, and the tables of the ticked boxes but those a box
+  // empties itself before its jobs.
+  std::vector<std::string> written;
+  for (const auto& j : system_table_jobs()) written.push_back(table_of(j.job));
+  for (const auto& row : ticked_table_order()) {
+    if (ticked && !ticked->count(row.checkbox)) continue;
+    if (row.first_statement) continue;
+    for (const auto& j : row.jobs) written.push_back(table_of(j.job));
+  }
+  TargetRows r;
+  for (const auto& t : written) {
+    if (t.empty() || among(cleared, t) || among(interrupted, t)) continue;
+    bool counted = false;
+    for (const auto& k : r.kept) counted = counted || k.table == t;
+    if (counted) continue;
+    if (int64_t n = count_where(QIMD, t, ""); n > 0) r.kept.push_back({t, "", n});
+  }
+  for (const auto& t : cleared_tables()) {
+    if (!t.not_installed || among(interrupted, t.table)) continue;
+    if (int64_t n = count_where(QIMD, t.table, t.not_installed); n > 0) r.deleted.push_back({t.table, t.caption, n});
+  }
+  return r;
+}
+
+bool TBAS_DMFrm::ClearTarget(const std::set<std::string>* ticked) {
+  if (!distinct_databases()) return false;
+  std::vector<std::string> interrupted;
+  TargetRows rows;
+  try {
+    interrupted = workflow::recorded(QIMD, workflow::Recorded::Table);
+    rows = target_rows(ticked, interrupted);
+  } catch (const DbError&) {
+    // A target that cannot be read: the statements below show why.
+  }
+  // Another shop's documents would stay and mix with the copy: nothing runs.
+  if (!rows.kept.empty()) {
+    port.error(not_fresh_message(rows.kept));
+    return false;
+  }
+  if (!rows.deleted.empty() && !port.question(clearing_question(rows.deleted, database_name(QIMD)))) return false;
   try {
     for (const auto& s : clear_target_statements()) data::ExecShow(port, btQryBZB, s);
+    // A copy step killed half-way: the rows it wrote go, the copy brings them again.
+    std::vector<std::string> emptied;
+    for (const auto& t : interrupted)
+      if (data::ExecShow(port, btQryBZB, "delete from " + t)) emptied.push_back(t);
+    workflow::record_remove(QIMD, workflow::Recorded::Table, emptied);
   } catch (const DbError&) {
     port.info("操作失败");
     return true;

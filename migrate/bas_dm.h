@@ -62,8 +62,11 @@ class TBAS_DMFrm {
 
   // The copy tab, step by step. Every step refuses (standard error box) when source and target
   // are one database.
-  // Step 1 asks before clearing a target that holds a shop: false when it did not clear.
-  bool ClearTarget();
+  // Step 1. Refuses (standard error box) a target whose rows in the tables the copy writes it would
+  // not remove (`ticked`: the boxes "执 行" will copy, null for every box), and asks before it
+  // deletes titles or customers that a new database does not ship; also empties what a copy step
+  // killed half-way had written. False when it did not clear.
+  bool ClearTarget(const std::set<std::string>* ticked = nullptr);
   void CloseTriggers();                                   // step 2
   void CopySystemTables(bool all_system_info);            // step 3 (cbxsys_all)
   // "执 行" (check box names), then the reconciliation report, also when a job stopped it.
@@ -89,6 +92,10 @@ class TBAS_DMFrm {
 
  private:
   bool distinct_databases();  // false (and the error box) when source and target are one
+  // Rows in the tables the copy writes that step 1 leaves, and rows step 1 deletes that a new
+  // database does not ship; tables an interrupted copy step wrote are emptied and count in neither.
+  struct TargetRows;
+  TargetRows target_rows(const std::set<std::string>* ticked, const std::vector<std::string>& interrupted);
   workflow::StepJob step_job(int number, const char* message, const char* caption = nullptr);
   workflow::CopyStep copy_step();
   void run_job(int number, const char* message, const char* caption = nullptr);

@@ -145,6 +145,22 @@ const std::vector<std::string>& clear_target_statements() {
   return s;
 }
 
+const std::vector<ClearedTable>& cleared_tables() {
+  static const std::vector<ClearedTable> t = {
+      {"BAS_BOOKINFO", "图书资料", ""},
+      {"BAS_DEPARTMENT", "部门资料", nullptr},
+      {"BAS_LIBINFO", "仓库资料", nullptr},
+      {"BAS_CLIENT", "客户资料", "CLIENT_NO <> '1'"},
+      {"PUB_DICT", "统计分类资料", nullptr},
+      {"PUB_MAXID", "图书资料最大值", nullptr},
+      {"PUB_ORDERMAXID", "单据最大值", nullptr},
+      {"SYS_CONFIG", "系统配置信息", nullptr},
+      {"SYS_OPERATOR", "操作员资料", nullptr},
+      {"SYS_OPERATORDETAIL", "操作员明细资料", nullptr},
+  };
+  return t;
+}
+
 const std::vector<std::vector<std::string>>& is_rate_trigger_texts() {
   static const std::vector<std::vector<std::string>> texts = [] {
     std::vector<std::vector<std::string>> out;

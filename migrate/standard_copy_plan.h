@@ -49,6 +49,17 @@ const std::vector<CheckBoxGroup>& copy_tab_check_boxes();
 // Step one: the sample rows of a freshly installed target go.
 const std::vector<std::string>& clear_target_statements();
 
+// The tables step one empties, and which of their rows are not a freshly installed target's own:
+// every title, every customer but the built-in retail customer '1'. The departments, warehouses,
+// dictionary, counters, configuration and operators are the installation's own settings, which
+// step three replaces with the source's.
+struct ClearedTable {
+  const char* table;
+  const char* caption;
+  const char* not_installed;  // the condition selecting the rows a new database does not ship; null: none
+};
+const std::vector<ClearedTable>& cleared_tables();
+
 // Step three's IS_RATE triggers: the six lines of each CREATE TRIGGER text.
 const std::vector<std::vector<std::string>>& is_rate_trigger_texts();
 

@@ -7,9 +7,9 @@ namespace bm::migrate {
 
 namespace {
 
-int64_t count_rows(data::Connection& c, const char* table) {
+int64_t count_rows(data::Connection& c, const std::string& table, const std::string& condition = {}) {
   try {
-    auto st = c.session().prepare(std::string("select count(*) from ") + table);
+    auto st = c.session().prepare("select count(*) from " + table + (condition.empty() ? "" : " where " + condition));
     st->execute({});
     std::vector<data::Value> row;
     int64_t n = 0;
@@ -35,7 +35,30 @@ ShopContents shop_contents(data::Connection& target) {
   return c;
 }
 
-std::string clearing_question(const ShopContents& c) {
+int64_t count_where(data::Connection& c, const std::string& table, const std::string& condition) {
+  return count_rows(c, table, condition);
+}
+
+std::string database_name(const data::Connection& c) {
+  std::string name = data::param_value(c.params(), c.kind() == data::DriverKind::MSSQL ? "DATABASE NAME" : "SERVER NAME");
+  return name.empty() ? c.name() : name;
+}
+
+std::string clearing_question(const std::vector<HeldRows>& rows, const std::string& database) {
+  std::string held;
+  for (const auto& r : rows)
+    held += (held.empty() ? "" : "、") + (r.caption.empty() ? r.table + " " : r.caption + " ") + std::to_string(r.rows) + " 行";
+  return "目标数据库 " + database + " 已有" + held + "，清除后无法恢复，确定继续吗？";
+}
+
+std::string not_fresh_message(const std::vector<HeldRows>& rows) {
+  std::string held;
+  for (const auto& r : rows) held += (held.empty() ? "" : "、") + r.table + " 有 " + std::to_string(r.rows) + " 行";
+  return "目标库不是新装的空库：" + held +
+         "。清除目标库不会删除这些行，复制会与它们混在一起或在第一个重复的键处停下；请用新装的空库作为目标库。";
+}
+
+std::string clearing_question(const ShopContents& c, const std::string& database) {
   std::string held;
   auto add = [&](int64_t n, const char* unit, const char* what) {
     if (n == 0) return;
@@ -45,7 +68,7 @@ std::string clearing_question(const ShopContents& c) {
   add(c.sales, " 张", "销售单");
   add(c.purchases, " 张", "进货单");
   add(c.members, " 个", "会员");
-  return "目标数据库已有 " + held + "，清除后无法恢复，确定继续吗？";
+  return "目标数据库 " + database + " 已有 " + held + "，清除后无法恢复，确定继续吗？";
 }
 
 bool refuse_same_database(data::MessagePort& port, const data::Connection& source, const data::Connection& target) {
@@ -63,7 +86,7 @@ bool may_clear_target(data::MessagePort& port, const data::Connection& source, d
     return true;  // a target that cannot be opened: the step shows why
   }
   if (contents.empty()) return true;
-  return port.question(clearing_question(contents));
+  return port.question(clearing_question(contents, database_name(target)));
 }
 
 }  // namespace bm::migrate

@@ -11,6 +11,9 @@
 #include "platform/utf8.h"
 #else
 #include <sys/resource.h>
+#include <sys/types.h>
+#include <csignal>
+#include <cerrno>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +48,44 @@ ProcessRun run_process(const std::string& program, const std::string& arguments)
   return r;
 }
 
+Background start_background(const std::string& program, const std::string& arguments,
+                            const std::string& output_file) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE out = CreateFileW(to_wide(output_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write " + output_file);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = out;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = L"\"" + to_wide(program) + L"\" " + to_wide(arguments);
+  BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(out);
+  if (!ok) throw std::runtime_error("cannot start " + program);
+  CloseHandle(pi.hThread);
+  Background b;
+  b.handle = pi.hProcess;
+  return b;
+}
+
+void kill_hard(Background& p) {
+  if (p.handle) TerminateProcess(static_cast<HANDLE>(p.handle), 137);
+}
+
+bool interrupt(Background&) { return false; }
+
+int wait_for(Background& p) {
+  if (!p.handle) return -1;
+  WaitForSingleObject(static_cast<HANDLE>(p.handle), INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(static_cast<HANDLE>(p.handle), &code);
+  CloseHandle(static_cast<HANDLE>(p.handle));
+  p.handle = nullptr;
+  return code == 137 ? -1 : static_cast<int>(code);
+}
+
 std::string this_program() {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
@@ -75,6 +116,34 @@ ProcessRun run_process(const std::string& program, const std::string& arguments)
   int status = pclose(p);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+Background start_background(const std::string& program, const std::string& arguments,
+                            const std::string& output_file) {
+  Background b;
+  b.pid = fork();
+  if (b.pid < 0) throw std::runtime_error("cannot start " + program);
+  if (b.pid == 0) {
+    std::string cmd = "exec \"" + program + "\" " + arguments + " >\"" + output_file + "\" 2>&1";
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return b;
+}
+
+void kill_hard(Background& p) {
+  if (p.pid > 0) kill(p.pid, SIGKILL);
+}
+
+bool interrupt(Background& p) { return p.pid > 0 && kill(p.pid, SIGINT) == 0; }
+
+int wait_for(Background& p) {
+  if (p.pid <= 0) return -1;
+  int status = 0;
+  while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  p.pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string this_program() {

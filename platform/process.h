@@ -13,6 +13,23 @@ struct ProcessRun {
 // waits for it to end.
 ProcessRun run_process(const std::string& program, const std::string& arguments);
 
+// A program started to run beside this one, its output going to a file.
+struct Background {
+#ifdef _WIN32
+  void* handle = nullptr;
+#else
+  int pid = -1;
+#endif
+};
+Background start_background(const std::string& program, const std::string& arguments,
+                            const std::string& output_file);
+// Ends it at once, as a power loss would (no chance to clean up).
+void kill_hard(Background& p);
+// Asks it to stop as Ctrl-C does. False where the system cannot send that to one program.
+bool interrupt(Background& p);
+// Waits for it to end: its exit code, -1 when it did not end by itself.
+int wait_for(Background& p);
+
 // The file of the running program, UTF-8.
 std::string this_program();
 

@@ -150,6 +150,7 @@ Report deliver_report(const ReportInput& input, const std::string& dir, const st
   Report report = build_report(input);
   std::string file = write_report(dir, name, report);
   port.report(report_text(report), file);
+  port.report_verdict(report.whole());
   return report;
 }
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "data/ascii_case.h"
-#include "data/drivers/standin/standin_session.h"
+#include "standin/standin_session.h"
 #include "server/tds_errors.h"
 #include "server/tds_login.h"
 

@@ -5,7 +5,12 @@
 
 #include "data/reject_log.h"
 #include "data/stop_request.h"
+#include "workflow/copy_record.h"
 #include "workflow/index_pause.h"
+
+#include <algorithm>
+
+#include "data/query.h"
 
 namespace bm::workflow {
 
@@ -65,8 +70,39 @@ std::string stopped_text(const std::vector<StepJob>& jobs, size_t at) {
                      std::to_string(jobs.size()) + " 张）" + jobs[at].move->destination->table_name() +
                      "，已提交的行保留";
   size_t rest = jobs.size() - at - 1;
-  if (rest > 0) text += "；其后 " + std::to_string(rest) + " 张表没有复制";
+  if (rest > 0) {
+    text += "；其后 " + std::to_string(rest) + " 张表没有复制：";
+    for (size_t i = at + 1; i < jobs.size(); ++i)
+      text += (i > at + 1 ? "、" : "") + jobs[i].move->destination->table_name();
+  }
   return text + "。";
+}
+
+bool holds_rows(data::Connection& target, const std::string& table) {
+  data::Query q("btQryRecord", target);
+  q.set_sql("select first 1 1 from " + table);
+  q.open();
+  bool rows = !q.eof();
+  q.close();
+  return rows;
+}
+
+std::vector<std::string> mark_empty_tables(data::Connection& target, const std::vector<std::string>& tables) {
+  std::vector<std::string> marked;
+  if (!can_record(target)) return marked;
+  try {
+    std::vector<std::string> already = recorded(target, Recorded::Table);
+    for (const auto& t : tables) {
+      if (std::find(marked.begin(), marked.end(), t) != marked.end()) continue;
+      bool known = std::find(already.begin(), already.end(), t) != already.end();
+      if (!known && holds_rows(target, t)) continue;
+      if (!known) record_add(target, Recorded::Table, t);
+      marked.push_back(t);
+    }
+  } catch (const DbError&) {
+    // Without the record the copy runs as before; only a killed run is harder to put right.
+  }
+  return marked;
 }
 
 }  // namespace
@@ -81,6 +117,10 @@ void run_copy_step(CopyStep& step, const std::vector<StepJob>& jobs) {
   for (const auto& j : jobs) tables.push_back(j.move->destination->table_name());
   // Plain indexes are built once after the rows instead of row by row; on again before the
   // report reads the target, on every way out.
+  // The tables that are empty now hold only this step's rows until it ends: written down in the
+  // target, so that clearing empties them again after a run killed half-way.
+  std::vector<std::string> marked;
+  if (step.pause_indexes) marked = mark_empty_tables(step.target, tables);
   std::optional<PlainIndexPause> indexes;
   if (step.pause_indexes) indexes.emplace(step.target, tables);
   auto resume_quietly = [&] {
@@ -122,6 +162,7 @@ void run_copy_step(CopyStep& step, const std::vector<StepJob>& jobs) {
       index_error = std::current_exception();
     }
   }
+  record_remove(step.target, Recorded::Table, marked);
   step.report(press);
   if (index_error) std::rethrow_exception(index_error);
 }

@@ -3,6 +3,9 @@
 #include "data/error.h"
 #include "data/query.h"
 #include "reconcile/census.h"
+#include "workflow/copy_record.h"
+
+#include <algorithm>
 
 namespace bm::workflow {
 
@@ -45,11 +48,19 @@ PlainIndexPause::PlainIndexPause(data::Connection& target, const std::vector<std
     return;  // the catalogue cannot be read: the copy runs with its indexes on
   }
   for (const auto& name : names) {
+    // Written down in the target first: a run killed while it is off leaves the record, and the
+    // next connect switches it on again.
+    try {
+      record_add(target, Recorded::Index, name);
+    } catch (const data::DbError&) {
+      return;  // no record, no pause: the rest stay on
+    }
     try {
       exec(target, "alter index " + name + " inactive");
       paused_.push_back(name);
     } catch (const data::DbError&) {
       // In use elsewhere: it stays on and the copy only runs slower.
+      record_remove(target, Recorded::Index, {name});
     }
   }
 }
@@ -72,6 +83,10 @@ void PlainIndexPause::resume() {
       failed += (failed.empty() ? "" : "; ") + name + ": " + e.what();
     }
   }
+  std::vector<std::string> on;
+  for (const auto& name : paused_)
+    if (std::find(still_off.begin(), still_off.end(), name) == still_off.end()) on.push_back(name);
+  record_remove(target_, Recorded::Index, on);
   paused_ = still_off;
   if (!failed.empty()) throw data::DbError("索引没有重建（仍为停用）: " + failed);
 }

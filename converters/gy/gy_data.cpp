@@ -225,6 +225,8 @@ void add_gy_data(ConverterDefinition& d) {
   d.execute_order = execute_order();
 
   d.steps["btnStart"] = step_start();
+  // Step 1 works on the source only: nothing of the target is cleared, nothing is asked.
+  d.clearing_step.clear();
   d.steps["btnTR_Close"] = {command(kTriggersOff), message("屏蔽触发器操作成功！")};
   d.steps["btnOP"] = step_op();
   d.steps["btnEnd"] = step_end();

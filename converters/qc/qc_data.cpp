@@ -75,12 +75,16 @@ const std::vector<std::string> kReturnLineMappings = {
 CommandDef layout_sale_totals_view(const std::string& name) {
   // A sale header holds no totals; its lines hold quantity, list price and discount (a percentage
   // or a fraction). Every header, with or without lines (outer join), gets the totals of its
-  // lines: copies, titles, at list price and at the price charged.
+  // lines: copies, titles, at list price and at the price charged. The view names the header's
+  // columns job 8 reads: a shop whose sale_title carries total columns of its own would otherwise
+  // give a view with a column name twice, which SQL Server refuses.
   return {name,
           true,
           {"CREATE VIEW dbo.view_sellmaster",
            "AS",
-           "SELECT dbo.sale_title.*, t.total_con, t.total_my, t.total_sy, t.total_qty",
+           "SELECT dbo.sale_title.dh, dbo.sale_title.kf_code, dbo.sale_title.from_bm, dbo.sale_title.work_time,",
+           "  dbo.sale_title.wholesale_retail, dbo.sale_title.work_peo,",
+           "  t.total_con, t.total_my, t.total_sy, t.total_qty",
            "FROM dbo.sale_title LEFT OUTER JOIN",
            "  (SELECT dh, SUM(sp_qty) AS total_con, ROUND(SUM(sp_qty * sp_sa_pri), 2) AS total_my,",
            "     ROUND(SUM(sp_qty * sp_sa_pri * CASE WHEN sp_zk > 1 THEN sp_zk / 100 ELSE sp_zk END), 2) AS total_sy,",

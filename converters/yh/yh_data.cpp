@@ -193,6 +193,8 @@ void add_yh_data(ConverterDefinition& d) {
   d.execute_order = execute_order();
 
   d.steps["btnStart"] = step_start();
+  // Step 1 merges: it clears no table of the target but the categories, so it asks nothing.
+  d.clearing_step.clear();
   d.steps["btnTR_Close"] = {exec_quiet(kTarget, "exec dis_tr")};
   d.steps["btnEnd"] = step_end();
   d.steps["btnTR_Open"] = {exec_quiet(kTarget, "exec en_tr")};

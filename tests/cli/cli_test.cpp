@@ -279,12 +279,16 @@ TEST(Cli, NeverDestroysAShopByMistake) {
     EXPECT_FALSE(has(same.out, "== clear") || has(same.out, "== 第")) << "no step ran\n" << same.out;
   }
 
-  // Source and target swapped: the shop is the target.
-  CliRun swapped = cli("standard --source " + fresh + " --target " + shop + " --steps clear");
-  EXPECT_EQ(swapped.code, 1) << swapped.out;
-  EXPECT_TRUE(has(swapped.out, "[问题] 目标数据库已有 ")) << swapped.out;
-  EXPECT_TRUE(has(swapped.out, "--overwrite-target")) << swapped.out;
-  EXPECT_EQ(titles(), before);
+  // Source and target swapped: the shop is the target. Clearing would leave its documents and
+  // the copy would mix with them: refused, even when told to overwrite.
+  for (const char* told : {"", " --overwrite-target"}) {
+    CliRun swapped = cli("standard --source " + fresh + " --target " + shop + told);
+    EXPECT_EQ(swapped.code, 1) << swapped.out;
+    EXPECT_TRUE(has(swapped.out, "[错误] 目标库不是新装的空库：BAS_PROVIDE 有 ")) << swapped.out;
+    EXPECT_TRUE(has(swapped.out, "SAL_SELLMASTER 有 ")) << swapped.out;
+    EXPECT_FALSE(has(swapped.out, "== triggers-off")) << swapped.out;
+    EXPECT_EQ(titles(), before);
+  }
   CliRun swapped_convert = cli("convert --converter GMS --source " + fresh + " --target " + shop);
   EXPECT_EQ(swapped_convert.code, 1) << swapped_convert.out;
   EXPECT_FALSE(has(swapped_convert.out, "== 第一步")) << "asked before the first button\n" << swapped_convert.out;
@@ -296,6 +300,16 @@ TEST(Cli, NeverDestroysAShopByMistake) {
   EXPECT_FALSE(has(missing.out, "== clear")) << missing.out;
   EXPECT_EQ(titles(), before);
 
+  // A catalogue typed into a new database: its titles go only when the command line says so.
+  {
+    bm::data::Connection c("shop", bm::data::DriverKind::INTRBASE, bm::data::profiles::file_profile(shop));
+    bm::fixtures::keep_only_catalogue(c);
+  }
+  CliRun asked = cli("standard --source " + fresh + " --target " + shop + " --steps clear");
+  EXPECT_EQ(asked.code, 1) << asked.out;
+  EXPECT_TRUE(has(asked.out, "[问题] 目标数据库 " + shop + " 已有图书资料 " + before + " 行")) << asked.out;
+  EXPECT_TRUE(has(asked.out, "--overwrite-target")) << asked.out;
+  EXPECT_EQ(titles(), before);
   CliRun told = cli("standard --source " + fresh + " --target " + shop + " --steps clear --overwrite-target");
   EXPECT_EQ(told.code, 0) << told.out;
   EXPECT_TRUE(has(told.out, "[提示] 操作已成功")) << told.out;

@@ -7,6 +7,7 @@ void Conformance::SetUp() {
   data::set_driver(backend.kind, backend.make_driver());
   conn = std::make_unique<data::Connection>("QIMD", backend.kind,
                                             backend.create_database(dir.path(), "conf"));
+  conn->set_copy_target(true);  // the copy jobs' destination
 }
 
 std::unique_ptr<data::Connection> Conformance::new_database(const std::string& name) {

@@ -5,7 +5,12 @@
 #include <cstring>
 #include <limits>
 
+#include <filesystem>
+
 #include "data/drivers/firebird/fb_session.h"
+#include "data/drivers/firebird/fb_stage_folder.h"
+#include "platform/private_files.h"
+#include "platform/utf8.h"
 #include "platform/environment.h"
 #include "tests/data/conformance.h"
 
@@ -189,6 +194,78 @@ TEST_F(Stage, ATableWithABlobGoesRowByRow) {
   EXPECT_EQ(staged(*conn), 0);
   EXPECT_EQ(scalar("SELECT MEMO FROM NOTES WHERE K = 2999"), "备注2999");
   EXPECT_EQ(stage_tables(*conn), 0);
+}
+
+// While a job stages, its files lie in this run's own folder, closed to other users; when the job
+// ends, the folder of stage files is gone with them.
+class StageWatch : public data::MessagePort {
+ public:
+  void info(const std::string&) override {}
+  void data_error(const std::string&) override {}
+  void error(const std::string&) override {}
+  void progress(const std::string&, int64_t done, int64_t) override {
+    if (done == 0) return;
+    namespace fs = std::filesystem;
+    const std::string& folder = data::firebird::stage_files_folder();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(platform::utf8_path(folder), ec)) {
+      ++files_seen;
+#ifndef _WIN32
+      if ((fs::symlink_status(e.path()).permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+        ++open_files;
+#endif
+    }
+    std::string why;
+    if (!platform::is_private_folder(platform::utf8_path(folder).parent_path(), why)) ++open_files;
+  }
+  int files_seen = 0, open_files = 0;
+};
+
+TEST_F(Stage, StageFilesArePrivateWhileTheyExistAndGoneAfterwards) {
+  fill(kRows);
+  Query source("btQuery9", *src);
+  source.set_sql("SELECT * FROM LINES ORDER BY K");
+  Table dest("Table9", *conn, "LINES");
+  BatchMove job("BatchMove9");
+  job.source = &source;
+  job.destination = &dest;
+  job.commit_count = 2500;
+  StageWatch watch;
+  EXPECT_EQ(job.execute(&watch).inserted, kRows);
+  ASSERT_GE(staged(*conn), 2500);
+  EXPECT_GT(watch.files_seen, 0) << "the stage file was there while the job ran";
+  EXPECT_EQ(watch.open_files, 0) << "no other user could reach it";
+  EXPECT_FALSE(std::filesystem::exists(platform::utf8_path(data::firebird::stage_files_folder())))
+      << "the job's stage files are gone";
+}
+
+// Only a database that rows are copied into may touch external files, and only this run's stage
+// folder: a source database (a trigger of its own, say) writes none, in that folder or elsewhere.
+TEST_F(Stage, OnlyTheCopyTargetReachesExternalFilesAndOnlyTheStageFolder) {
+  fill(kRows);
+  copy(*conn);  // the target has staged: the stage folder is in place for this run
+  ASSERT_GE(staged(*conn), kRows / 2);
+  data::firebird::StageFilesInUse in_use;  // a stage at work right now
+  ASSERT_TRUE(in_use.ready());
+  namespace fs = std::filesystem;
+  const std::string inside = platform::path_utf8(platform::utf8_path(data::firebird::stage_files_folder()) / "planted.dat");
+  const std::string outside = dir.file("outside.dat");
+  struct Try {
+    data::Connection* on;
+    std::string file;
+  };
+  const std::vector<Try> tries = {{src.get(), inside}, {src.get(), outside}, {conn.get(), outside}};
+  for (size_t i = 0; i < tries.size(); ++i) {
+    const Try& t = tries[i];
+    std::string table = "EXT_" + std::to_string(i);
+    try {
+      exec("CREATE TABLE " + table + " EXTERNAL FILE '" + t.file + "' (X CHAR(10))", t.on);
+    } catch (const data::DbError&) {
+      continue;  // refused at once
+    }
+    EXPECT_THROW(exec("INSERT INTO " + table + " VALUES ('stolen')", t.on), data::DbError) << t.file;
+    EXPECT_FALSE(fs::exists(platform::utf8_path(t.file))) << t.file;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "data/drivers/install.h"
 #include "data/query.h"
@@ -64,6 +65,22 @@ TEST(SameDatabase, OneFileOrServerDatabaseHoweverItIsWritten) {
   std::filesystem::current_path(cwd);
 }
 
+// On the SQL Server stand-in a database is a file of its folder: a name, the name after "./" and
+// the file's full path without its ending reach the same database.
+TEST(SameDatabase, TheStandInTakesANameAndItsPathAsOneDatabase) {
+  test::TempDir dir;
+  data::use_sqlserver_standin(dir.path());
+  auto server = [](const std::string& name) {
+    return std::make_unique<Connection>("c", DriverKind::MSSQL, data::profiles::server_profile(name));
+  };
+  const std::string full = dir.path() + "/qimbookep";
+  for (const std::string& other : {std::string("./qimbookep"), full, std::string("QIMBOOKEP")})
+    EXPECT_TRUE(data::same_database(*server("qimbookep"), *server(other))) << other;
+  EXPECT_FALSE(data::same_database(*server("qimbookep"), *server("book7")));
+  EXPECT_FALSE(data::same_database(*server(full), *server(dir.path() + "/sub/qimbookep")));
+  data::install_default_drivers();
+}
+
 std::string scalar(Connection& c, const std::string& sql) {
   data::Query q("check", c);
   q.set_sql(sql);
@@ -94,20 +111,53 @@ class ClearingAShop : public ::testing::Test {
   TBAS_DMFrm dm{port};
 };
 
-TEST_F(ClearingAShop, AskedSayingWhatItHoldsAndLeftAloneOnNo) {
+// Another shop as the target: clearing would leave its documents, suppliers and members, and the
+// copy would mix with them. Refused before anything runs, naming the tables; nothing is asked.
+TEST_F(ClearingAShop, ATargetHoldingAnotherShopIsRefusedNamingItsTables) {
   ASSERT_TRUE(dm.ConnectSource(dir.file("fresh.fdb")));
   ASSERT_TRUE(dm.ConnectTarget(dir.file("shop.fdb")));
   std::string sales = scalar(dm.QIMD, "select count(*) from SAL_SELLMASTER");
+  std::string suppliers = scalar(dm.QIMD, "select count(*) from BAS_PROVIDE");
   std::string titles = scalar(dm.QIMD, "select count(*) from BAS_BOOKINFO");
   ASSERT_NE(sales, "0");
   port.clear();
+  port.answer = true;
+  EXPECT_FALSE(dm.ClearTarget());
+  EXPECT_TRUE(port.questions.empty());
+  ASSERT_EQ(port.boxes.size(), 1u);
+  const std::string& e = port.boxes[0].text;
+  EXPECT_EQ(port.boxes[0].kind, RecordingPort::Box::Kind::Error);
+  EXPECT_EQ(e.rfind("目标库不是新装的空库：BAS_PROVIDE 有 " + suppliers + " 行", 0), 0u) << e;
+  EXPECT_NE(e.find("SAL_SELLMASTER 有 " + sales + " 行"), std::string::npos) << e;
+  EXPECT_EQ(scalar(dm.QIMD, "select count(*) from BAS_BOOKINFO"), titles) << "nothing ran";
+
+  // Only the boxes that will be copied count: without suppliers and documents ticked, the
+  // members still stand in the way.
+  std::set<std::string> ticked = {"cbxbas_bookinfo", "cbxbas_member"};
+  port.clear();
+  EXPECT_FALSE(dm.ClearTarget(&ticked));
+  ASSERT_EQ(port.boxes.size(), 1u);
+  EXPECT_EQ(port.boxes[0].text.rfind("目标库不是新装的空库：BAS_MEMBER 有 ", 0), 0u) << port.boxes[0].text;
+}
+
+// A new database with a catalogue typed in by hand: step 1 would delete its titles and customers.
+// Asked, naming the database and what goes; left alone on no, cleared on yes.
+TEST_F(ClearingAShop, TitlesAndCustomersAreAskedAboutNamingTheDatabase) {
+  {
+    Connection c("shop", DriverKind::INTRBASE, data::profiles::file_profile(dir.file("shop.fdb")));
+    fixtures::keep_only_catalogue(c);
+  }
+  ASSERT_TRUE(dm.ConnectSource(dir.file("fresh.fdb")));
+  ASSERT_TRUE(dm.ConnectTarget(dir.file("shop.fdb")));
+  std::string titles = scalar(dm.QIMD, "select count(*) from BAS_BOOKINFO");
+  std::string customers = scalar(dm.QIMD, "select count(*) from BAS_CLIENT where CLIENT_NO <> '1'");
+  ASSERT_NE(titles, "0");
+  port.clear();
   port.answer = false;
   EXPECT_FALSE(dm.ClearTarget());
-  ASSERT_EQ(port.questions.size(), 1u);
-  const std::string& q = port.questions[0];
-  EXPECT_EQ(q.rfind("目标数据库已有 " + sales + " 张销售单、", 0), 0u) << q;
-  EXPECT_NE(q.find("张进货单"), std::string::npos) << q;
-  EXPECT_NE(q.find("清除后无法恢复，确定继续吗？"), std::string::npos) << q;
+  ASSERT_EQ(port.questions.size(), 1u) << (port.boxes.empty() ? "" : port.boxes[0].text);
+  EXPECT_EQ(port.questions[0], "目标数据库 " + dir.file("shop.fdb") + " 已有图书资料 " + titles + " 行、客户资料 " +
+                                   customers + " 行，清除后无法恢复，确定继续吗？");
   EXPECT_TRUE(port.boxes.empty()) << "nothing ran";
   EXPECT_EQ(scalar(dm.QIMD, "select count(*) from BAS_BOOKINFO"), titles);
 

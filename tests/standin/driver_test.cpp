@@ -1,7 +1,7 @@
 // The stand-in as a driver: connecting, transactions and statement atomicity, key violations,
 // identity numbers, table descriptions, result types, procedures, persistence.
-#include "data/drivers/standin/standin_driver.h"
-#include "data/drivers/standin/standin_session.h"
+#include "standin/standin_driver.h"
+#include "standin/standin_session.h"
 #include "tests/standin/standin_fixture.h"
 
 #include <sqlite3.h>

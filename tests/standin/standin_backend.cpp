@@ -1,7 +1,7 @@
 // The conformance suite on the SQL Server stand-in, reached as an MSSQL database by its name.
 #include <regex>
 
-#include "data/drivers/standin/standin_driver.h"
+#include "standin/standin_driver.h"
 #include "tests/data/backend.h"
 
 namespace bm::test {
@@ -26,7 +26,8 @@ Backend conformance_backend() {
     return std::regex_replace(s, std::regex("TIMESTAMP"), "datetime");
   };
   b.create_procedure_sql = "CREATE PROCEDURE ADD_LOG @A int, @B int AS INSERT INTO PROC_LOG (A, B) VALUES (@A, @B)";
-  b.native_codes = b.sqlstates = false;  // its errors are SQL Server's texts without their numbers
+  b.native_codes = true;  // SQL Server's error numbers
+  b.sqlstates = false;     // but no SQLSTATE
   b.exact_18_digits = true;
   b.money_type = "money";
   b.earliest_year = 1753;

@@ -1,6 +1,6 @@
 #include "tests/standin/standin_fixture.h"
 
-#include "data/drivers/standin/standin_driver.h"
+#include "standin/standin_driver.h"
 
 namespace bm::test {
 

@@ -6,7 +6,6 @@
 #include "data/drivers/firebird/fb_file_name.h"
 #include "data/drivers/firebird/fb_loader.h"
 #include "data/drivers/firebird/fb_session.h"
-#include "data/drivers/firebird/fb_stage.h"
 #include "data/encoding.h"
 
 namespace bm::data::firebird {
@@ -24,10 +23,12 @@ DbError to_db_error(const FbException& e, DbError::Kind fallback) {
   DbError::Kind kind = fallback;
   long native = 0;  // the first ISC code: the engine's own number of the error
   std::string sqlstate;
+  bool old_ods = false;
   const ISC_STATUS* v = e.getStatus()->getErrors();
   for (; v && v[0] != isc_arg_end;) {
     if (v[0] == isc_arg_sql_state && sqlstate.empty()) sqlstate = reinterpret_cast<const char*>(v[1]);
     if (v[0] == isc_arg_gds && native == 0) native = static_cast<long>(v[1]);
+    if (v[0] == isc_arg_gds && v[1] == isc_wrong_ods) old_ods = true;
     if (v[0] == isc_arg_gds) {
       switch (v[1]) {
         case isc_unique_key_violation:
@@ -48,6 +49,12 @@ DbError to_db_error(const FbException& e, DbError::Kind fallback) {
     }
     // Each argument takes two slots, except isc_arg_cstring, which takes three.
     v += v[0] == isc_arg_cstring ? 3 : 2;
+  }
+  if (old_ods) {
+    // A file of an older engine version: the engine only says so in English.
+    text = "这个数据库文件是旧版本的 InterBase/Firebird 建的（磁盘结构版本比本程序的数据库引擎旧），不能直接打开。"
+           "请先用建这个文件的旧版本的 gbak 把它备份（gbak -b），再用本程序的引擎（Firebird 3）的 gbak 恢复成新文件"
+           "（gbak -c），然后用恢复出来的文件。原文件不要改动。\n" + text;
   }
   return DbError(text, kind, native, sqlstate);
 }
@@ -71,13 +78,16 @@ namespace {
 class FbDriver : public Driver {
  public:
   std::unique_ptr<Session> connect(const std::vector<std::string>& params) override {
+    return connect(params, ConnectOptions{});
+  }
+  std::unique_ptr<Session> connect(const std::vector<std::string>& params, const ConnectOptions& options) override {
     std::string path = param_value(params, "SERVER NAME");
     std::string user = param_value(params, "USER NAME");
     std::string password = param_value(params, "PASSWORD");
     if (path.empty())
       throw DbError("Unable to complete network request: no database path given",
                     DbError::Kind::Connection);
-    return std::make_unique<FbSession>(path, user.empty() ? "SYSDBA" : user, password);
+    return std::make_unique<FbSession>(path, user.empty() ? "SYSDBA" : user, password, options.copy_target);
   }
 };
 
@@ -102,8 +112,6 @@ void create_database(const std::string& path, int dialect, const std::string& ch
     // The file name is UTF-8 (fb_file_name.h).
     prepare_utf8_file_names();
     dpb->insertTag(&st, isc_dpb_utf8_filename);
-    std::string config = stage_config();
-    if (!config.empty()) dpb->insertString(&st, isc_dpb_config, config.c_str());
     IAttachment* att = master()->getDispatcher()->createDatabase(
         &st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     att->detach(&st);

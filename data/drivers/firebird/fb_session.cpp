@@ -7,6 +7,7 @@
 #include "data/drivers/firebird/fb_api.h"
 #include "data/drivers/firebird/fb_file_name.h"
 #include "data/drivers/firebird/fb_stage.h"
+#include "data/drivers/firebird/fb_stage_folder.h"
 #include "data/drivers/firebird/fb_staged_insert.h"
 #include "data/drivers/firebird/fb_statement.h"
 #include "data/encoding.h"
@@ -36,7 +37,8 @@ std::string as_text(const Value& v) {
 
 }  // namespace
 
-FbSession::FbSession(const std::string& path, const std::string& user, const std::string& password) {
+FbSession::FbSession(const std::string& path, const std::string& user, const std::string& password,
+                     bool copy_target) {
   Status st;
   IXpbBuilder* dpb = nullptr;
   try {
@@ -48,12 +50,17 @@ FbSession::FbSession(const std::string& path, const std::string& user, const std
     // The file name is the UTF-8 text the system shows, whatever the connection's character set.
     prepare_utf8_file_names();
     dpb->insertTag(&st, isc_dpb_utf8_filename);
-    // The engine may read staged rows from the program's stage folder, nowhere else.
-    std::string config = stage_config();
-    if (config.empty()) staging_ = false;
-    else dpb->insertString(&st, isc_dpb_config, config.c_str());
     // Row by row only, for measuring the two paths against each other.
-    if (const char* v = std::getenv("BOOKMOVE_ROW_INSERTS"); v && *v) staging_ = false;
+    bool row_inserts = false;
+    if (const char* v = std::getenv("BOOKMOVE_ROW_INSERTS"); v && *v) row_inserts = true;
+    // Only a database that rows are copied into may read external files, and only from this
+    // run's stage folder: a source database's own triggers can write none.
+    if (copy_target && !row_inserts) {
+      std::string config = stage_config();
+      staging_ = !config.empty();
+      wanted_stage_ = config.empty();
+      if (staging_) dpb->insertString(&st, isc_dpb_config, config.c_str());
+    }
     attachment_ = master()->getDispatcher()->attachDatabase(
         &st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
@@ -94,6 +101,7 @@ FbSession::~FbSession() {
       drop.execute({});
     } catch (const DbError&) {
     }
+    stage_table_gone(table);
   }
   if (attachment_) {
     try {
@@ -323,6 +331,35 @@ std::unique_ptr<Statement> FbSession::prepare_insert(const std::string& table,
   if (!staging_) return rows;
   return std::make_unique<StagedInsert>(
       *this, table, columns, std::unique_ptr<FbStatement>(static_cast<FbStatement*>(rows.release())));
+}
+
+std::vector<std::string> FbSession::drop_leftover_work_tables() {
+  std::vector<std::string> dropped;
+  if (transaction_) return dropped;
+  std::vector<std::vector<Value>> names;
+  try {
+    names = catalog("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH ?",
+                    {Value{std::string("BM$STAGE_")}});
+  } catch (const DbError&) {
+    return dropped;
+  }
+  for (const auto& row : names) {
+    std::string name = as_text(row[0]);
+    if (stage_table_live(name)) continue;  // a stage of this run, in use
+    try {
+      FbStatement drop(*this, "DROP TABLE " + name);
+      drop.execute({});
+      dropped.push_back(name);
+    } catch (const DbError&) {
+      // In use by another attachment: its own run drops it.
+    }
+  }
+  return dropped;
+}
+
+std::string FbSession::take_notice() {
+  if (!wanted_stage_) return {};
+  return take_stage_folder_notice();
 }
 
 std::string FbSession::quote_identifier(const std::string& name) const {

@@ -12,7 +12,10 @@ namespace bm::data::firebird {
 
 class FbSession : public Session {
  public:
-  FbSession(const std::string& path, const std::string& user, const std::string& password);
+  // `copy_target`: rows are copied into this database; only then may the engine read stage files
+  // (and only from this run's stage folder).
+  FbSession(const std::string& path, const std::string& user, const std::string& password,
+            bool copy_target = false);
   ~FbSession() override;
 
   std::unique_ptr<Statement> prepare(const std::string& sql) override;
@@ -24,6 +27,8 @@ class FbSession : public Session {
   void call_procedure(const std::string& name,
                       const std::vector<std::pair<std::string, Value>>& params) override;
   std::string quote_identifier(const std::string& name) const override;
+  std::vector<std::string> drop_leftover_work_tables() override;
+  std::string take_notice() override;
   // Inserts of many rows go through a stage file where the engine allows it (see fb_stage.h).
   std::unique_ptr<Statement> prepare_insert(const std::string& table,
                                             const std::vector<std::string>& columns) override;
@@ -63,7 +68,8 @@ class FbSession : public Session {
   Firebird::ITransaction* transaction_ = nullptr;
   unsigned dialect_ = 3;
   int64_t catalog_queries_ = 0;
-  bool staging_ = true;
+  bool staging_ = false;
+  bool wanted_stage_ = false;  // a copy target without a stage folder
   bool stage_open_ = false;
   int64_t staged_rows_ = 0;
   std::vector<std::string> stale_stages_;

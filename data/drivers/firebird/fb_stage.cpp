@@ -12,7 +12,8 @@
 #include "data/drivers/firebird/fb_session.h"
 #include "data/drivers/firebird/fb_statement.h"
 #include "data/encoding.h"
-#include "platform/environment.h"
+#include "data/drivers/firebird/fb_stage_folder.h"
+#include "platform/private_files.h"
 #include "platform/utf8.h"
 
 namespace bm::data::firebird {
@@ -22,32 +23,6 @@ using namespace Firebird;
 namespace {
 
 constexpr unsigned kNone = 0, kOctets = 1, kGbk = 67;
-
-bool ascii_only(const std::string& s) {
-  for (unsigned char c : s)
-    if (c >= 0x80 || c == ';' || c == '\'') return false;
-  return true;
-}
-
-// The stage folder under the system's temporary folder, or, where that folder's name is not plain
-// ASCII (a Windows user name in Chinese), under the machine's shared program data folder.
-std::string make_stage_folder() {
-  std::vector<std::filesystem::path> bases;
-  std::error_code ec;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  if (!ec) bases.push_back(temp);
-  for (const char* name : {"ProgramData", "PUBLIC"})
-    if (auto v = platform::environment_variable(name); v && !v->empty()) bases.push_back(platform::utf8_path(*v));
-  for (const auto& base : bases) {
-    std::filesystem::path dir = base / "bookmove-stage";
-    std::string text = platform::path_utf8(dir);
-    // The engine reads its configuration and the external file's name as plain bytes.
-    if (!ascii_only(text)) continue;
-    std::filesystem::create_directories(dir, ec);
-    if (!ec) return text;
-  }
-  return {};
-}
 
 // A name no other stage of this or another program run takes.
 std::string unique_suffix() {
@@ -212,26 +187,17 @@ Value probe_value(unsigned type, unsigned length, unsigned charset, size_t colum
 
 }  // namespace
 
-const std::string& stage_folder() {
-  static const std::string folder = make_stage_folder();
-  return folder;
-}
-
-std::string stage_config() {
-  const std::string& dir = stage_folder();
-  if (dir.empty()) return {};
-  return "ExternalFileAccess = Restrict " + dir;
-}
-
 Stage::Stage(FbSession& session, const std::string& table, const std::vector<std::string>& columns,
              IMessageMetadata* insert_params)
     : session_(session), table_(table), columns_(columns) {
-  if (stage_folder().empty() || !session_.stage_allowed()) return;
+  if (!session_.stage_allowed()) return;
+  files_ = std::make_unique<StageFilesInUse>();
+  if (!files_->ready()) return;
   try {
     if (!plan(insert_params)) return;
     std::string suffix = unique_suffix();
     name_ = "BM$STAGE_" + suffix;
-    file_ = platform::path_utf8(platform::utf8_path(stage_folder()) / ("stage-" + suffix + ".dat"));
+    file_ = platform::path_utf8(platform::utf8_path(stage_files_folder()) / ("stage-" + suffix + ".dat"));
     std::string ddl = "CREATE TABLE " + name_ + " EXTERNAL FILE '" + file_ + "' (";
     for (size_t i = 0; i < types_.size(); ++i) ddl += (i ? ", C" : "C") + std::to_string(i + 1) + " " + types_[i];
     for (size_t i = 0; i < types_.size(); ++i) ddl += ", N" + std::to_string(i + 1) + " SMALLINT";
@@ -292,10 +258,21 @@ bool Stage::plan(IMessageMetadata* params) {
 }
 
 void Stage::create(const std::string& ddl) {
-  std::FILE* f = std::fopen(file_.c_str(), "wb");
-  if (!f) throw DbError("cannot create " + file_);
+  // A new file of ours, for this user's eyes only; something already there (a link planted in
+  // its place) makes the stage give up.
+  std::FILE* f = platform::create_private_file(platform::utf8_path(file_));
+  if (!f) {
+    file_.clear();
+    throw DbError("cannot create a stage file");
+  }
   std::fclose(f);
-  run_alone(session_.attachment(), session_.dialect(), ddl);
+  stage_table_made(name_);
+  try {
+    run_alone(session_.attachment(), session_.dialect(), ddl);
+  } catch (const DbError&) {
+    stage_table_gone(name_);
+    throw;
+  }
   created_ = true;
 }
 
@@ -304,6 +281,7 @@ void Stage::drop() {
     try {
       run_alone(session_.attachment(), session_.dialect(), "DROP TABLE " + name_);
       created_ = false;
+      stage_table_gone(name_);
     } catch (const DbError&) {
       // Still in use by a transaction that has not ended: the session drops it when it closes.
       session_.drop_later(name_);
@@ -357,7 +335,7 @@ bool Stage::write(const std::vector<std::vector<Value>>& rows) {
   std::vector<unsigned char> record(record_length_);
   std::vector<unsigned char> chunk;
   chunk.reserve(static_cast<size_t>(record_length_) * std::min<size_t>(rows.size(), 4096));
-  std::FILE* f = std::fopen(file_.c_str(), "wb");
+  std::FILE* f = platform::rewrite_private_file(platform::utf8_path(file_));
   if (!f) return false;
   bool ok = true;
   // Per column: 'v' values only, 'n' NULLs only, 'c' both.

@@ -18,20 +18,13 @@
 #include <vector>
 
 #include "data/driver.h"
+#include "data/drivers/firebird/fb_stage_folder.h"
 #include "data/drivers/firebird/fb_types.h"
 
 namespace bm::data::firebird {
 
 class FbSession;
 class FbStatement;
-
-// The folder the engine may read staged rows from (one per user, under the system's temporary
-// folder), or empty when the program cannot offer one (a folder name the engine could not be
-// given in its configuration).
-const std::string& stage_folder();
-// The engine configuration an attachment carries so that it may read staged rows: empty when
-// there is no stage folder.
-std::string stage_config();
 
 // One external table for the columns of one prepared insert, created when it is first needed and
 // dropped when the stage goes.
@@ -76,6 +69,7 @@ class Stage {
   std::vector<std::string> columns_;
   std::string name_;  // the external table
   std::string file_;
+  std::unique_ptr<StageFilesInUse> files_;  // the folder of stage files, while this stage lives
   bool usable_ = false;
   bool created_ = false;
   MessageBuffer values_;  // converts a row's values as an insert's parameters would be

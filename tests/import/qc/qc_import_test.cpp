@@ -250,6 +250,23 @@ TEST_F(QcImport, StepOneAgainOnAPreparedCopy) {
   EXPECT_EQ(rows(dm->target, "select count(*) from sal_sellmaster"), Rows{"0"});
 }
 
+TEST_F(QcImport, StepOneStopsWhenTheSaleTotalsViewCannotBeCreated) {
+  // Sale lines without a list price: the totals view cannot be made, so job 8 could read nothing.
+  fixtures::run_tsql_script("qc", "ALTER TABLE sale_content DROP COLUMN sp_sa_pri\n");
+  ASSERT_TRUE(dm->connect_source("qc"));
+  ASSERT_TRUE(dm->connect_target(qc_definition().window.target_default));
+  port.clear();
+  EXPECT_FALSE(press("btnStart"));
+  ASSERT_FALSE(port.boxes.empty());
+  const auto& last = port.boxes.back();
+  EXPECT_EQ(last.kind, test::RecordingPort::Box::Kind::Error);
+  EXPECT_NE(last.text.find("sp_sa_pri"), std::string::npos) << last.text;
+  EXPECT_NE(last.text.find("view_sellmaster was not created"), std::string::npos) << last.text;
+  for (const auto& box : port.boxes) EXPECT_NE(box.text, "源数据库初始化完成！");
+  // The target was not cleared.
+  EXPECT_EQ(rows(dm->target, "select count(*) from bas_bookinfo"), Rows{"1"});
+}
+
 TEST_F(QcImport, ValueFixingOnAnUnpreparedSourceShowsWhatItCouldNotReadAndFinishes) {
   ASSERT_TRUE(dm->connect_source("qc"));
   port.clear();

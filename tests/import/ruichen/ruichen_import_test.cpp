@@ -176,8 +176,12 @@ TEST_F(RuichenImport, PurchasesAndTheirReturns) {
 // A Ruichen customer coded '1' would overwrite the retail customer and take the walk-in sales: it
 // becomes RC1, its sale and return with it. A sale header carries the totals of its lines.
 TEST_F(RuichenImport, SalesOfTheWalkInCustomerBecomeRetailSales) {
-  // A sale without any customer is a counter sale as well.
-  fixtures::run_tsql_script("rc", "UPDATE sale_title SET kf_code=NULL WHERE dh='XS003'\n");
+  // A sale without any customer is a counter sale as well. This shop's sale headers carry total
+  // columns of their own, never filled in: the headers still get the totals of their lines.
+  fixtures::run_tsql_script("rc", "UPDATE sale_title SET kf_code=NULL WHERE dh='XS003'\n"
+                                  "ALTER TABLE sale_title ADD total_con int, total_my money, total_sy money, total_qty int\n"
+                                  "GO\n"
+                                  "UPDATE sale_title SET total_con = 0, total_my = 0\n");
   import_all();
   // '999999', '无' and no customer become the retail customer '1' with 'T', the walk-in customer's
   // return too; other returns stay 'R'. Copies, list-price and charged totals (percentages and

@@ -1,4 +1,4 @@
-#include "data/drivers/standin/sql_functions.h"
+#include "standin/sql_functions.h"
 
 #include <cctype>
 #include <chrono>
@@ -8,9 +8,9 @@
 #include <memory>
 #include <unordered_map>
 
-#include "data/drivers/standin/decimal_functions.h"
-#include "data/drivers/standin/sqlite_values.h"
-#include "data/drivers/standin/tsql_types.h"
+#include "standin/decimal_functions.h"
+#include "standin/sqlite_values.h"
+#include "standin/tsql_types.h"
 #include "data/error.h"
 #include "platform/local_time.h"
 
@@ -226,13 +226,85 @@ void fn_datalength(sqlite3_context* ctx, int, sqlite3_value** argv) {
   int t = sqlite3_value_type(argv[0]);
   if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
   if (t == SQLITE_TEXT) {
+    // Bytes in code page 936, trailing blanks included.
     std::string s = text_arg(argv[0]);
-    size_t n = gbk_bytes(s + "x") - 1 + (s.size() - rtrim_blanks(s).size());
+    size_t n = gbk_bytes(s + "x") - 1;
     return sqlite3_result_int64(ctx, static_cast<int64_t>(n));
   }
   if (t == SQLITE_INTEGER) return sqlite3_result_int64(ctx, 4);
   if (t == SQLITE_FLOAT) return sqlite3_result_int64(ctx, 8);
   sqlite3_result_int64(ctx, sqlite3_value_bytes(argv[0]));
+}
+
+// CHAR(n): the character of code n. Codes above 127 are half of a double-byte character in code
+// page 936, which no text of the stand-in can hold alone.
+void fn_char(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  int64_t n = sqlite3_value_int64(argv[0]);
+  if (n < 0 || n > 255) return sqlite3_result_null(ctx);
+  if (n > 127)
+    return fail(ctx, "The SQL Server stand-in cannot emulate CHAR(" + std::to_string(n) +
+                         "): a single byte above 127 is half of a character in code page 936.");
+  result_text(ctx, std::string(1, static_cast<char>(n)));
+}
+
+// NCHAR(n): the Unicode character of code n (UTF-16 code unit, surrogates refused as NULL).
+void fn_nchar(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  int64_t n = sqlite3_value_int64(argv[0]);
+  if (n < 0 || n > 0xFFFF || (n >= 0xD800 && n <= 0xDFFF)) return sqlite3_result_null(ctx);
+  std::string out;
+  auto c = static_cast<uint32_t>(n);
+  if (c < 0x80) out += static_cast<char>(c);
+  else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  result_text(ctx, out);
+}
+
+// ASCII(text): the code of the first character; a Chinese character gives its first byte in code
+// page 936, which the stand-in does not keep: refused.
+void fn_ascii(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  std::string s = text_arg(argv[0]);
+  if (s.empty()) return sqlite3_result_null(ctx);
+  auto c = static_cast<unsigned char>(s[0]);
+  if (c > 127) return fail(ctx, "The SQL Server stand-in cannot emulate ASCII() of a character outside ASCII.");
+  sqlite3_result_int(ctx, c);
+}
+
+// Money as text (CAST, CONVERT): style 0 two decimals, 1 two decimals with commas every three
+// digits, 2 and 126 four decimals; rounded half away from zero.
+void fn_money_text(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  auto d = stored_decimal(argv[0]);
+  if (!d) return result_text(ctx, text_arg(argv[0]));
+  int style = argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL ? sqlite3_value_int(argv[1]) : 0;
+  int scale = (style == 2 || style == 126) ? 4 : 2;
+  Decimal v = *d;
+  while (v.scale < scale) {
+    v.units *= 10;
+    ++v.scale;
+  }
+  while (v.scale > scale) {
+    int64_t q = v.units / 10, r = v.units % 10;
+    if (r >= 5) ++q;
+    if (r <= -5) --q;
+    v.units = q;
+    --v.scale;
+  }
+  std::string text = to_text(v);
+  if (style == 1) {
+    size_t start = text[0] == '-' ? 1 : 0;
+    size_t point = text.find('.');
+    for (size_t k = point; k > start + 3; k -= 3) text.insert(k - 3, ",");
+  }
+  result_text(ctx, text);
 }
 
 void date_part(sqlite3_context* ctx, sqlite3_value* v, int part) {
@@ -459,6 +531,9 @@ void register_functions(sqlite3* db, FunctionHost* host) {
       {"bm_setvar", 2, fn_setvar, false},   {"bm_object_id", 1, fn_object_id, false},
       {"bm_object_id", 2, fn_object_id, false}, {"bm_ident_current", 1, fn_ident_current, false}, {"bm_ignored_dup", 0, fn_ignored_dup, false},
       {"bm_prestored", 0, fn_prestored, false},
+      {"bm_char", 1, fn_char, true},         {"bm_nchar", 1, fn_nchar, true},
+      {"bm_ascii", 1, fn_ascii, true},       {"bm_money_text", 1, fn_money_text, true},
+      {"bm_money_text", 2, fn_money_text, true},
   };
   for (const auto& e : entries)
     sqlite3_create_function_v2(db, e.name, e.nargs,

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "data/driver.h"
-#include "data/drivers/standin/tsql_lexer.h"
+#include "standin/tsql_lexer.h"
 
 namespace bm::data::standin {
 

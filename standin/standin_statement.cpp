@@ -1,6 +1,6 @@
-#include "data/drivers/standin/standin_statement.h"
+#include "standin/standin_statement.h"
 
-#include "data/drivers/standin/sqlite_values.h"
+#include "standin/sqlite_values.h"
 #include "data/error.h"
 
 namespace bm::data::standin {

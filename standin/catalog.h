@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/drivers/standin/tsql_types.h"
+#include "standin/tsql_types.h"
 
 namespace bm::data::standin {
 
@@ -21,6 +21,7 @@ struct ColumnDef {
   int64_t seed = 1, increment = 1;
   std::string default_tsql;    // as declared, empty without a default
   std::string default_sqlite;  // translated expression
+  std::string default_name;    // the DEFAULT constraint's name (given, or DF__table__column)
 };
 
 struct KeyDef {
@@ -94,5 +95,8 @@ class Catalog {
 // Runs SQL on the connection, failing with SQLite's text.
 void exec_sql(sqlite3* db, const std::string& sql);
 std::string index_sqlite_name(const std::string& table, const std::string& index);
+// The name SQL Server gives a DEFAULT declared without CONSTRAINT name (it adds a number of its
+// own, which no script can know beforehand).
+std::string default_constraint_name(const std::string& table, const std::string& column);
 
 }  // namespace bm::data::standin

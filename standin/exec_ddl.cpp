@@ -1,9 +1,9 @@
 // Definitions: tables, indexes, views, procedures, functions, triggers, databases.
 #include <filesystem>
 
-#include "data/drivers/standin/sqlite_values.h"
-#include "data/drivers/standin/standin_driver.h"
-#include "data/drivers/standin/standin_session.h"
+#include "standin/sqlite_values.h"
+#include "standin/standin_driver.h"
+#include "standin/standin_session.h"
 #include "data/error.h"
 #include "platform/utf8.h"
 
@@ -176,7 +176,7 @@ void StandinSession::run_drop(const Tokens& t, size_t b, size_t e) {
         std::string have = catalog_.object_kind(name);
         static const std::map<std::string, std::string> words = {
             {"U", "table"}, {"V", "view"}, {"P", "procedure"}, {"FN", "function"}, {"TR", "trigger"}};
-        if (have.empty() || have == "PK" || have == "UQ") {
+        if (have.empty() || have == "PK" || have == "UQ" || have == "D") {
           if (!if_exists)
             throw DbError("Cannot drop the " + words.at(k->second) + " '" + name +
                           "', because it does not exist or you do not have permission.");
@@ -254,6 +254,7 @@ ColumnDef StandinSession::column_definition(const Tokens& t, size_t& i, size_t e
       c.default_sqlite = tr.expression();
       i = tr.pos();
       c.default_tsql = text_between(*sources_.back(), t, start, i);
+      c.default_name = constraint.empty() ? default_constraint_name(def.name, c.name) : constraint;
       constraint.clear();
     } else if (t[i].is_word("PRIMARY") && t[i + 1].is_word("KEY")) {
       i += 2;
@@ -561,6 +562,8 @@ void StandinSession::alter_table(const Tokens& t, size_t& i, size_t e) {
               throw DbError("Column already has a DEFAULT bound to it.");
             c.default_sqlite = expr;
             c.default_tsql = tsql;
+            c.default_name = constraint.empty() ? default_constraint_name(def.name, c.name) : constraint;
+            if (!constraint.empty()) unique_object_check(constraint);
             found = true;
           }
         if (!found) throw DbError("Invalid column name '" + col + "'.");
@@ -620,11 +623,14 @@ void StandinSession::alter_table(const Tokens& t, size_t& i, size_t e) {
         if (it == def.columns.end())
           throw DbError("ALTER TABLE DROP COLUMN failed because column '" + col + "' does not exist in table '" +
                         def.name + "'.");
+        auto dependent = [&](const std::string& object) {
+          return DbError("The object '" + object + "' is dependent on column '" + col + "'. ALTER TABLE DROP COLUMN " +
+                         col + " failed because one or more objects access this column.");
+        };
         for (auto& k : def.keys)
           for (auto& kc : k.columns)
-            if (iequals(kc, col))
-              throw DbError("The object '" + k.name + "' is dependent on column '" + col + "'. ALTER TABLE DROP COLUMN " +
-                            col + " failed because one or more objects access this column.");
+            if (iequals(kc, col)) throw dependent(k.name);
+        if (!it->default_tsql.empty()) throw dependent(it->default_name);
         def.columns.erase(it);
         if (!t[i].is_op(",")) break;
         ++i;
@@ -646,6 +652,14 @@ void StandinSession::alter_table(const Tokens& t, size_t& i, size_t e) {
     for (auto it = def.checks.begin(); it != def.checks.end(); ++it)
       if (iequals(it->name, cname)) {
         def.checks.erase(it);
+        rebuild_table(def, {});
+        return;
+      }
+    for (auto& c : def.columns)
+      if (!c.default_tsql.empty() && iequals(c.default_name, cname)) {
+        c.default_tsql.clear();
+        c.default_sqlite.clear();
+        c.default_name.clear();
         rebuild_table(def, {});
         return;
       }
@@ -775,9 +789,13 @@ void StandinSession::create_routine(const Tokens& t, size_t b, size_t e, bool re
   };
   if (r.kind == "V") {
     std::string cols;
+    std::vector<std::string> view_columns;
     if (t[i].is_op("(")) {
       size_t close = matching_paren(t, i, e);
-      for (size_t k = i + 1; k < close; ++k) cols += t[k].is_op(",") ? std::string(", ") : sql_name(t[k].text);
+      for (size_t k = i + 1; k < close; ++k) {
+        cols += t[k].is_op(",") ? std::string(", ") : sql_name(t[k].text);
+        if (!t[k].is_op(",")) view_columns.push_back(t[k].text);
+      }
       cols = " (" + cols + ")";
       i = close + 1;
     }
@@ -786,13 +804,14 @@ void StandinSession::create_routine(const Tokens& t, size_t b, size_t e, bool re
     ++i;
     TranslateContext ctx;
     ctx.is_user_function = [this](const std::string& n) { return catalog_.object_kind(n) == "FN"; };
-    ctx.is_decimal_column = decimal_columns(t, i, e, ctx);
+    column_kinds(t, i, e, ctx);
     Translator vt(t, i, e, ctx);
     std::string into;
     bool top = false;
     std::string select = vt.select(nullptr, &top);
     while (!vt.at_end() && t[vt.pos()].is_op(";")) vt.set_pos(vt.pos() + 1);
     if (!vt.at_end()) throw DbError(syntax_error_near(t[vt.pos()]));
+    check_view_columns(r.name, select, view_columns, vt.shape());
     if (replace) exec_sql(db_, "DROP VIEW IF EXISTS " + sql_name(r.name));
     exec_sql(db_, "CREATE VIEW " + sql_name(r.name) + cols + " AS " + select);
     // SQL Server checks the view's objects when it is created.
@@ -868,6 +887,31 @@ void StandinSession::create_routine(const Tokens& t, size_t b, size_t e, bool re
     if (existing) r.enabled = existing->enabled;
   }
   catalog_.save_routine(r);
+}
+
+// A view's columns each need a name of their own: an expression without an alias has none
+// (SQL Server's message 4511), and a name the select list yields twice, as "t.*" beside a
+// column of the same name does, is refused (4506).
+void StandinSession::check_view_columns(const std::string& view, const std::string& select,
+                                        std::vector<std::string> names, const SelectShape& shape) {
+  if (names.empty()) {
+    if (!shape.unnamed.empty())
+      throw DbError("Create View or Function failed because no column name was specified for column " +
+                    std::to_string(shape.unnamed.front()) + ".");
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, select.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+      DbError err = last_error("CREATE VIEW");
+      sqlite3_finalize(s);
+      throw err;
+    }
+    for (int k = 0; k < sqlite3_column_count(s); ++k) names.push_back(sqlite3_column_name(s, k));
+    sqlite3_finalize(s);
+  }
+  for (size_t a = 0; a < names.size(); ++a)
+    for (size_t b = 0; b < a; ++b)
+      if (iequals(names[a], names[b]))
+        throw DbError("Column names in each view or function must be unique. Column name '" + names[a] +
+                      "' in view or function '" + view + "' is specified more than once.");
 }
 
 void StandinSession::database_statement(const Tokens& t, size_t b, size_t e) {

@@ -1,8 +1,9 @@
 // Batches, control flow, variables, SET options and EXEC.
 #include <filesystem>
 
-#include "data/drivers/standin/sqlite_values.h"
-#include "data/drivers/standin/standin_session.h"
+#include "standin/error_numbers.h"
+#include "standin/sqlite_values.h"
+#include "standin/standin_session.h"
 #include "data/error.h"
 
 namespace bm::data::standin {
@@ -52,7 +53,7 @@ void StandinSession::execute(const std::string& sql, const std::vector<Value>& p
   } catch (const DbError& e) {
     std::string msg = e.what();
     if (msg.rfind(kUnsupported, 0) == 0) throw DbError(msg + " Statement: " + sql, e.kind());
-    throw;
+    throw numbered(e);
   }
 }
 
@@ -169,7 +170,7 @@ Value StandinSession::evaluate(const Tokens& t, size_t b, size_t e, Params& p) {
   ctx.params = 0;
   ctx.is_user_function = [this](const std::string& n) { return catalog_.object_kind(n) == "FN"; };
   ctx.is_numeric_variable = [this](const std::string& n) { return numeric_variable(n); };
-  ctx.is_decimal_column = decimal_columns(t, b, e, ctx);
+  column_kinds(t, b, e, ctx);
   Translator tr(t, b, e, ctx);
   std::string expr = tr.whole_expression();
   sqlite3_stmt* stmt = nullptr;

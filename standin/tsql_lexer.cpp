@@ -1,4 +1,4 @@
-#include "data/drivers/standin/tsql_lexer.h"
+#include "standin/tsql_lexer.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "data/drivers/standin/tsql_lexer.h"
+#include "standin/tsql_lexer.h"
 
 namespace bm::data::standin {
 

@@ -1,4 +1,4 @@
-#include "data/drivers/standin/tsql_batch.h"
+#include "standin/tsql_batch.h"
 
 #include "data/error.h"
 

@@ -1,7 +1,7 @@
-#include "data/drivers/standin/tsql_translate.h"
+#include "standin/tsql_translate.h"
 
-#include "data/drivers/standin/tsql_batch.h"
-#include "data/drivers/standin/tsql_types.h"
+#include "standin/tsql_batch.h"
+#include "standin/tsql_types.h"
 #include "data/error.h"
 
 namespace bm::data::standin {
@@ -23,6 +23,7 @@ const std::map<std::string, std::string>& builtin_functions() {
       {"count", "count"},          {"sum", "sum"},              {"min", "min"},
       {"max", "max"},              {"avg", "avg"},              {"sign", "sign"},
       {"power", "pow"},            {"sqrt", "sqrt"},            {"count_big", "count"},
+      {"char", "bm_char"},         {"nchar", "bm_nchar"},       {"ascii", "bm_ascii"},
   };
   return map;
 }
@@ -112,10 +113,15 @@ std::string Translator::predicate() {
         {"<=", "<="}, {">=", ">="}, {"!<", ">="}, {"!>", "<="}};
     auto it = cmp.find(op.text);
     if (it != cmp.end()) {
+      bool l_exact = exact_, l_text = loose_text_;
       ++i_;
       if (cur().is_word("ANY") || cur().is_word("SOME") || cur().is_word("ALL"))
         throw DbError("The SQL Server stand-in cannot emulate comparisons with ANY/ALL subqueries.");
-      return l + " " + it->second + " " + additive();
+      std::string r = additive();
+      // A text literal or variable compares as the database's collation does (case and trailing
+      // blanks ignored), also where no column lends its collation; never beside an exact number.
+      if ((l_text || loose_text_) && !l_exact && !exact_) r += " COLLATE BM_CI";
+      return l + " " + it->second + " " + r;
     }
   }
   bool negated = false;
@@ -244,8 +250,19 @@ std::string Translator::type_words() {
   return sql_quote(type.text());
 }
 
+// CAST/CONVERT of a value to a type; money to text has two decimals (or as the style says).
+std::string Translator::text_cast(const std::string& e, bool money, const std::string& type,
+                                  const std::string& style) {
+  SqlType target = type_from_text(type.substr(1, type.size() - 2));
+  if (money && target.family() == SqlType::Family::Text)
+    return "bm_cast(bm_money_text(" + e + (style.empty() ? "" : style) + "), " + type + ")";
+  return "bm_cast(" + e + ", " + type + style + ")";
+}
+
 std::string Translator::primary() {
   exact_ = false;
+  money_ = false;
+  loose_text_ = false;
   const Token& t = cur();
   switch (t.kind) {
     case Token::Kind::Number: {
@@ -263,7 +280,7 @@ std::string Translator::primary() {
       }
       return digits > 15 ? sql_quote(t.text) : t.text;
     }
-    case Token::Kind::String: ++i_; return sql_quote(t.text);
+    case Token::Kind::String: ++i_; loose_text_ = true; return sql_quote(t.text);
     case Token::Kind::Param: ++i_; ++ctx_.params; return "?";
     case Token::Kind::Variable: {
       ++i_;
@@ -272,6 +289,7 @@ std::string Translator::primary() {
       // A number type gives the value numeric affinity, so that a text column compared with it
       // is read as a number, as SQL Server converts it ('000101' = 101).
       if (ctx_.is_numeric_variable && ctx_.is_numeric_variable(name)) return "CAST(" + value + " AS NUMERIC)";
+      loose_text_ = true;
       return value;
     }
     case Token::Kind::Op:
@@ -310,18 +328,20 @@ std::string Translator::primary() {
       if (t.is_word("CAST") && peek().is_op("(")) {
         i_ += 2;
         std::string e = expression();
+        bool money = money_ && exact_;
         if (exact_) e = "bm_num(" + e + ")";
         expect_word("AS");
         std::string type = type_words();
         expect_op(")");
-        exact_ = false;
-        return "bm_cast(" + e + ", " + type + ")";
+        exact_ = money_ = false;
+        return text_cast(e, money, type, "");
       }
       if (t.is_word("CONVERT") && peek().is_op("(")) {
         i_ += 2;
         std::string type = type_words();
         expect_op(",");
         std::string e = expression();
+        bool money = money_ && exact_;
         if (exact_) e = "bm_num(" + e + ")";
         std::string style;
         if (cur().is_op(",")) {
@@ -329,8 +349,8 @@ std::string Translator::primary() {
           style = ", " + expression();
         }
         expect_op(")");
-        exact_ = false;
-        return "bm_cast(" + e + ", " + type + style + ")";
+        exact_ = money_ = false;
+        return text_cast(e, money, type, style);
       }
       if (t.is_word("CURRENT_TIMESTAMP")) { ++i_; return "bm_getdate()"; }
       if ((t.is_word("LEFT") || t.is_word("RIGHT")) && peek().is_op("(")) return name_ref();
@@ -359,6 +379,7 @@ std::string Translator::name_ref() {
   }
   if (!star && cur().is_op("(")) return function_call(parts);
   exact_ = !star && ctx_.is_decimal_column && ctx_.is_decimal_column(lower(parts.back()));
+  money_ = exact_ && ctx_.is_money_column && ctx_.is_money_column(lower(parts.back()));
   // dbo.table.column: the schema part goes
   while (parts.size() > 2 || (star && parts.size() > 1)) {
     if (iequals(parts[0], "dbo") || parts.size() > 2) parts.erase(parts.begin());
@@ -399,7 +420,7 @@ std::string Translator::function_call(const std::vector<std::string>& parts) {
     throw DbError("'" + parts.back() + "' is not a recognized built-in function name.");
   }
   std::string args;
-  bool first_exact = false;
+  bool first_exact = false, first_money = false;
   if (cur().is_op("*") && (name == "count" || name == "count_big")) {
     ++i_;
     args = "*";
@@ -412,19 +433,20 @@ std::string Translator::function_call(const std::vector<std::string>& parts) {
     }
     args += expression();
     first_exact = exact_;
+    first_money = money_;
     while (cur().is_op(",")) {
       ++i_;
       args += ", " + expression();
     }
   }
   expect_op(")");
-  exact_ = false;
+  exact_ = money_ = false;
   if (first_exact && !qualified) {
     // An exact number keeps its digits through a sum, and reaches the program as a number.
-    if (name == "sum") return exact_ = true, "bm_sum(" + args + ")";
+    if (name == "sum") return exact_ = true, money_ = first_money, "bm_sum(" + args + ")";
     if (name == "isnull" || name == "coalesce" || name == "min" || name == "max" || name == "nullif" ||
         name == "abs")
-      return exact_ = true, "bm_num(" + target + "(" + args + "))";
+      return exact_ = true, money_ = first_money, "bm_num(" + target + "(" + args + "))";
   }
   return target + "(" + args + ")";
 }
@@ -448,9 +470,14 @@ bool Translator::at_clause_end() const {
 }
 
 std::string Translator::select(std::string* into, bool* has_top) {
+  struct Depth {
+    int& d;
+    ~Depth() { --d; }
+  } depth{++select_depth_};
   std::string limit;
   std::string out = select_core(into, has_top, &limit);
   while (cur().is_word("UNION") || cur().is_word("EXCEPT") || cur().is_word("INTERSECT")) {
+    if (select_depth_ == 1) shape_.unions = true;
     out += " " + upper(cur().text);
     ++i_;
     if (cur().is_word("ALL")) {
@@ -509,8 +536,22 @@ std::string Translator::select_core(std::string* into, bool* has_top, std::strin
   }
   bool scalar = scalar_ && out == "SELECT " && limit->empty();
   scalar_ = false;
+  // Items of the outermost query's first SELECT are counted for their names.
+  bool outer = select_depth_ == 1 && first_core_;
+  first_core_ = first_core_ && select_depth_ != 1;
+  size_t item = 1;
+  auto note_name = [&](size_t start, const std::string& alias) {
+    if (!outer || !alias.empty()) return;
+    bool plain = true;  // "*", "t.*", "col", "t.col": named by the column
+    for (size_t k = start; k < i_ && plain; ++k)
+      plain = t_[k].is_name() || t_[k].is_op(".") || t_[k].is_op("*");
+    if (!plain)
+      shape_.unnamed.push_back(item);
+  };
   std::string expr, alias;
+  size_t item_start = i_;
   std::string first = select_item(&expr, &alias);
+  note_name(item_start, alias);
   if (scalar && !cur().is_op(",") && !expr.empty()) {
     // A subquery used as a value must give at most one row, as SQL Server checks.
     out += "CASE WHEN count(*) OVER () > 1 THEN bm_raise(" +
@@ -522,7 +563,11 @@ std::string Translator::select_core(std::string* into, bool* has_top, std::strin
   }
   while (cur().is_op(",")) {
     ++i_;
-    out += ", " + select_item();
+    ++item;
+    std::string a;
+    item_start = i_;
+    out += ", " + select_item(nullptr, &a);
+    note_name(item_start, a);
   }
   if (cur().is_word("INTO")) {
     if (!into) syntax();
@@ -588,7 +633,7 @@ std::string Translator::select_item(std::string* expr_out, std::string* alias_ou
   return alias.empty() ? e : e + " AS " + sql_name(alias);
 }
 
-std::string Translator::table_ref() {
+std::string Translator::table_ref(std::string* table, std::string* alias) {
   std::string out;
   if (cur().is_op("(")) {
     ++i_;
@@ -600,6 +645,7 @@ std::string Translator::table_ref() {
     expect_op(")");
   } else {
     std::string name = object_name();
+    if (table) *table = name;
     auto pseudo = ctx_.pseudo_tables.find(lower(name));
     if (pseudo != ctx_.pseudo_tables.end()) {
       out = pseudo->second;
@@ -617,9 +663,11 @@ std::string Translator::table_ref() {
     ++i_;
     if (!cur().is_name()) syntax();
     out += " AS " + sql_name(cur().text);
+    if (alias) *alias = cur().text;
     ++i_;
   } else if (cur().is_name() && !is_clause_word(cur())) {
     out += " AS " + sql_name(cur().text);
+    if (alias) *alias = cur().text;
     ++i_;
   }
   if (cur().is_word("WITH") && peek().is_op("(")) {
@@ -630,8 +678,13 @@ std::string Translator::table_ref() {
 }
 
 std::string Translator::from_clause() {
+  // Only the outer query's own FROM counts for its shape, not one of a subquery.
+  bool outer = select_depth_ == 1;
   std::string out = table_ref();
   for (;;) {
+    if (outer && (cur().is_op(",") || cur().is_word("JOIN") || cur().is_word("INNER") || cur().is_word("LEFT") ||
+                  cur().is_word("RIGHT") || cur().is_word("FULL") || cur().is_word("CROSS")))
+      shape_.joins = true;
     if (cur().is_op(",")) {
       ++i_;
       out += ", " + table_ref();
@@ -662,11 +715,88 @@ std::string Translator::from_clause() {
   }
 }
 
+std::vector<Translator::FromItem> Translator::from_items() {
+  std::vector<FromItem> items(1);
+  items[0].sql = table_ref(&items[0].table, &items[0].alias);
+  for (;;) {
+    FromItem item;
+    if (cur().is_op(",")) {
+      item.join = ",";
+      ++i_;
+    } else if (cur().is_word("JOIN")) {
+      item.join = "INNER JOIN";
+      ++i_;
+    } else if (cur().is_word("INNER") && peek().is_word("JOIN")) {
+      item.join = "INNER JOIN";
+      i_ += 2;
+    } else if ((cur().is_word("LEFT") || cur().is_word("RIGHT") || cur().is_word("FULL")) &&
+               (peek().is_word("JOIN") || (peek().is_word("OUTER") && peek(2).is_word("JOIN")))) {
+      item.join = upper(cur().text) + " OUTER JOIN";
+      i_ += peek().is_word("OUTER") ? 3 : 2;
+    } else if (cur().is_word("CROSS") && peek().is_word("JOIN")) {
+      item.join = "CROSS JOIN";
+      i_ += 2;
+    } else {
+      return items;
+    }
+    item.sql = table_ref(&item.table, &item.alias);
+    if (cur().is_word("ON")) {
+      ++i_;
+      item.on = expression();
+    }
+    items.push_back(std::move(item));
+  }
+}
+
+// T-SQL names the changed table either by a name the FROM list also reads (its alias or its
+// table name) or by a table of its own beside the list. In SQLite the changed table is never part
+// of the FROM list: where the list holds it, it leaves the list (joined by inner joins only,
+// whose conditions go to the WHERE clause) and the statement changes that table under its alias.
+std::string Translator::changed_rows_from(const std::string& target, std::string& table, std::string& alias,
+                                          std::string& where) {
+  std::vector<FromItem> items = from_items();
+  size_t found = items.size();
+  for (size_t k = 0; k < items.size(); ++k)
+    if (iequals(items[k].alias, target) || (items[k].alias.empty() && iequals(items[k].table, target))) {
+      if (found != items.size()) throw DbError("The table '" + target + "' is ambiguous.");
+      found = k;
+    }
+  std::string from;
+  if (found == items.size()) {
+    for (auto& it : items)
+      from += (it.join.empty() ? "" : it.join == "," ? ", " : " " + it.join + " ") + it.sql +
+              (it.on.empty() ? "" : " ON " + it.on);
+    return from;
+  }
+  if (items[found].table.empty())
+    throw DbError("The SQL Server stand-in cannot emulate UPDATE or DELETE of a derived table.");
+  table = items[found].table;
+  alias = items[found].alias;
+  std::vector<std::string> conditions;
+  bool first = true;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const FromItem& it = items[k];
+    if (!it.join.empty() && it.join != "," && it.join != "INNER JOIN" && it.join != "CROSS JOIN")
+      throw DbError("The SQL Server stand-in cannot emulate UPDATE or DELETE ... FROM with an outer join of the "
+                    "changed table.");
+    if (!it.on.empty()) conditions.push_back("(" + it.on + ")");
+    if (k == found) continue;
+    from += (first ? "" : ", ") + it.sql;
+    first = false;
+  }
+  if (!where.empty()) conditions.push_back("(" + where + ")");
+  where.clear();
+  for (auto& c : conditions) where += (where.empty() ? "" : " AND ") + c;
+  return from;
+}
+
 Translated Translator::statement() {
   Translated r;
   if (cur().is_word("SELECT")) {
     r.kind = Translated::Kind::Select;
     r.sql = select(&r.into, &r.has_top);
+    r.joins = shape_.joins;
+    r.unions = shape_.unions;
   } else if (cur().is_word("INSERT")) {
     r = insert();
   } else if (cur().is_word("UPDATE")) {
@@ -769,14 +899,34 @@ Translated Translator::update() {
     if (!cur().is_op(",")) break;
     ++i_;
   }
-  if (cur().is_word("FROM"))
-    throw DbError("The SQL Server stand-in cannot emulate UPDATE ... FROM: " + std::string("use a subquery"));
-  r.sql = "UPDATE " + sql_name(r.table) + " SET " + sets;
+  std::string from, table, alias, where;
+  size_t from_at = i_;
+  if (cur().is_word("FROM")) {
+    // Parsed after the WHERE clause's place is known: the conditions of joins may move there.
+    ++i_;
+    int depth = 0;
+    while (!at_end() && !(depth == 0 && cur().is_word("WHERE"))) {
+      if (cur().is_op("(")) ++depth;
+      if (cur().is_op(")")) --depth;
+      ++i_;
+    }
+  }
   if (cur().is_word("WHERE")) {
     ++i_;
     if (cur().is_word("CURRENT")) throw DbError("The SQL Server stand-in cannot emulate cursors.");
-    r.sql += " WHERE " + expression();
+    where = expression();
   }
+  size_t end_at = i_;
+  if (t_[from_at].is_word("FROM")) {
+    i_ = from_at + 1;
+    from = changed_rows_from(r.table, table, alias, where);
+    if (!cur().is_word("WHERE") && !at_end() && !cur().is_op(";")) syntax();
+    i_ = end_at;
+  }
+  if (!table.empty()) r.table = table;
+  r.sql = "UPDATE " + sql_name(r.table) + (alias.empty() ? "" : " AS " + sql_name(alias)) + " SET " + sets;
+  if (!from.empty()) r.sql += " FROM " + from;
+  if (!where.empty()) r.sql += " WHERE " + where;
   return r;
 }
 
@@ -789,8 +939,34 @@ Translated Translator::remove() {
   r.table = object_name();
   if (ctx_.pseudo_tables.count(lower(r.table)))
     throw DbError("The logical tables INSERTED and DELETED cannot be updated.");
-  if (cur().is_word("FROM"))
-    throw DbError("The SQL Server stand-in cannot emulate DELETE ... FROM: use a subquery");
+  if (cur().is_word("FROM")) {
+    // DELETE t FROM t JOIN x ON ... WHERE ...: the rows of t the query finds.
+    ++i_;
+    std::vector<FromItem> items = from_items();
+    std::string from, rowid;
+    for (auto& it : items) {
+      from += (it.join.empty() ? "" : it.join == "," ? ", " : " " + it.join + " ") + it.sql +
+              (it.on.empty() ? "" : " ON " + it.on);
+      if (iequals(it.alias, r.table) || (it.alias.empty() && iequals(it.table, r.table))) {
+        if (!rowid.empty()) throw DbError("The table '" + r.table + "' is ambiguous.");
+        rowid = sql_name(it.alias.empty() ? it.table : it.alias) + ".rowid";
+        r.table = it.table;
+      }
+    }
+    if (r.table.empty()) throw DbError("The SQL Server stand-in cannot emulate DELETE of a derived table.");
+    if (rowid.empty()) {
+      // The deleted table beside the list: every row of it when the query finds any row.
+      rowid = sql_name(r.table) + ".rowid";
+      from = sql_name(r.table) + ", " + from;
+    }
+    std::string query = "SELECT " + rowid + " FROM " + from;
+    if (cur().is_word("WHERE")) {
+      ++i_;
+      query += " WHERE " + expression();
+    }
+    r.sql = "DELETE FROM " + sql_name(r.table) + " WHERE rowid IN (" + query + ")";
+    return r;
+  }
   r.sql = "DELETE FROM " + sql_name(r.table);
   if (cur().is_word("WHERE")) {
     ++i_;

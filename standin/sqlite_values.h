@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/value.h"
-#include "data/drivers/standin/tsql_types.h"
+#include "standin/tsql_types.h"
 
 namespace bm::data::standin {
 

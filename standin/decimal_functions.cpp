@@ -1,11 +1,11 @@
-#include "data/drivers/standin/decimal_functions.h"
+#include "standin/decimal_functions.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "data/drivers/standin/sqlite_values.h"
+#include "standin/sqlite_values.h"
 
 namespace bm::data::standin {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/driver.h"
-#include "data/drivers/standin/standin_session.h"
+#include "standin/standin_session.h"
 
 namespace bm::data::standin {
 

@@ -1,4 +1,4 @@
-#include "data/drivers/standin/sqlite_values.h"
+#include "standin/sqlite_values.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "data/drivers/standin/catalog.h"
+#include "standin/catalog.h"
 
 #include <sstream>
 
@@ -78,6 +78,10 @@ void exec_sql(sqlite3* db, const std::string& sql) {
   }
 }
 
+std::string default_constraint_name(const std::string& table, const std::string& column) {
+  return "DF__" + table + "__" + column;
+}
+
 std::string index_sqlite_name(const std::string& table, const std::string& index) {
   return lower(table) + "$" + lower(index);
 }
@@ -118,6 +122,14 @@ void Catalog::ensure() {
            "CREATE VIEW IF NOT EXISTS sysobjects AS"
            " SELECT name, id, 'U' AS xtype, 'U' AS type FROM bm_tables"
            " UNION ALL SELECT name, id, kind, kind FROM bm_routines;");
+  // Databases written before DEFAULT constraints had names get the column; their defaults are
+  // named when the table is next saved.
+  bool named_defaults = false;
+  {
+    Query q(db_, "SELECT 1 FROM pragma_table_info('bm_columns') WHERE name = 'default_name'");
+    named_defaults = q.next();
+  }
+  if (!named_defaults) exec_sql(db_, "ALTER TABLE bm_columns ADD COLUMN default_name TEXT");
 }
 
 std::optional<TableDef> Catalog::table(const std::string& name) const {
@@ -130,8 +142,8 @@ std::optional<TableDef> Catalog::table(const std::string& name) const {
   }
   {
     Query q(db_,
-            "SELECT name, type, nullable, is_identity, seed, incr, default_tsql, default_sqlite"
-            " FROM bm_columns WHERE tbl = ? ORDER BY ord");
+            "SELECT name, type, nullable, is_identity, seed, incr, default_tsql, default_sqlite,"
+            " default_name FROM bm_columns WHERE tbl = ? ORDER BY ord");
     q.bind(1, name);
     while (q.next()) {
       ColumnDef c;
@@ -143,6 +155,8 @@ std::optional<TableDef> Catalog::table(const std::string& name) const {
       c.increment = q.integer(5);
       c.default_tsql = q.text(6);
       c.default_sqlite = q.text(7);
+      c.default_name = q.text(8);
+      if (!c.default_tsql.empty() && c.default_name.empty()) c.default_name = default_constraint_name(def.name, c.name);
       def.columns.push_back(std::move(c));
     }
   }
@@ -180,6 +194,9 @@ std::string Catalog::object_kind(const std::string& name) const {
   Query k(db_, "SELECT kind FROM bm_keys WHERE name = ? AND kind <> 'IX'");
   k.bind(1, name);
   if (k.next()) return k.text(0);
+  Query d(db_, "SELECT 'D' FROM bm_columns WHERE default_name = ?");
+  d.bind(1, name);
+  if (d.next()) return "D";
   return "";
 }
 
@@ -217,10 +234,12 @@ void Catalog::save_table(const TableDef& def) {
   for (const auto& c : def.columns) {
     Query q(db_,
             "INSERT INTO bm_columns(tbl, ord, name, type, nullable, is_identity, seed, incr,"
-            " default_tsql, default_sqlite) VALUES (?,?,?,?,?,?,?,?,?,?)");
+            " default_tsql, default_sqlite, default_name) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
     q.bind(1, def.name).bind(2, ord++).bind(3, c.name).bind(4, c.type.text());
     q.bind(5, c.nullable ? 1 : 0).bind(6, c.identity ? 1 : 0).bind(7, c.seed).bind(8, c.increment);
-    q.bind(9, c.default_tsql).bind(10, c.default_sqlite).run();
+    std::string dname = c.default_tsql.empty() ? std::string()
+                        : c.default_name.empty() ? default_constraint_name(def.name, c.name) : c.default_name;
+    q.bind(9, c.default_tsql).bind(10, c.default_sqlite).bind(11, dname).run();
   }
   for (const auto& k : def.keys) {
     Query q(db_, "INSERT INTO bm_keys(tbl, name, kind, is_unique, ignore_dup, cols) VALUES (?,?,?,?,?,?)");

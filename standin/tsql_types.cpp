@@ -1,4 +1,4 @@
-#include "data/drivers/standin/tsql_types.h"
+#include "standin/tsql_types.h"
 
 #include <map>
 

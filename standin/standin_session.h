@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "data/driver.h"
-#include "data/drivers/standin/catalog.h"
-#include "data/drivers/standin/sql_functions.h"
-#include "data/drivers/standin/tsql_batch.h"
-#include "data/drivers/standin/tsql_translate.h"
+#include "standin/catalog.h"
+#include "standin/sql_functions.h"
+#include "standin/tsql_batch.h"
+#include "standin/tsql_translate.h"
 
 namespace bm::data::standin {
 
@@ -121,8 +121,9 @@ class StandinSession : public Session, private FunctionHost {
   void run_dml(const Tokens& t, size_t b, size_t e, Params& p, ResultSet* result, int64_t& rows,
                std::unique_ptr<Plan>* cache);
   void prepare_plan(Plan& plan);
-  std::function<bool(const std::string&)> decimal_columns(const Tokens& t, size_t b, size_t e,
-                                                          const TranslateContext& ctx);
+  // Tells the translation which columns of the tables a statement names are exact numbers
+  // (and which of them money).
+  void column_kinds(const Tokens& t, size_t b, size_t e, TranslateContext& ctx);
   // A table's definition, kept until the schema changes.
   const TableDef* table_def(const std::string& name);
   const std::vector<RoutineDef>& triggers_of(const std::string& table);
@@ -131,10 +132,15 @@ class StandinSession : public Session, private FunctionHost {
   void bind_params(Plan& plan, Params& p);
   void run_plan(Plan& plan, Params& p, ResultSet* result, int64_t& rows);
   void select_into(const Translated& tr, Params& p, int64_t& rows);
+  void carry_identity(const Translated& tr, const std::vector<std::pair<std::string, std::string>>& origins,
+                      size_t k, ColumnDef& c);
   void fire_triggers(const std::string& table, const std::string& event,
                      const std::vector<std::string>& set_columns, const std::string& ins_table,
                      const std::string& del_table);
-  void describe_result(sqlite3_stmt* stmt, std::vector<ColumnInfo>& cols, std::vector<SqlType>& types);
+  // The result's columns; `origins` (when given) gets the table and column each one reads
+  // unchanged (empty for a computed column).
+  void describe_result(sqlite3_stmt* stmt, std::vector<ColumnInfo>& cols, std::vector<SqlType>& types,
+                       std::vector<std::pair<std::string, std::string>>* origins = nullptr);
 
   // Definitions (exec_ddl.cpp)
   void run_create(const Tokens& t, size_t b, size_t e, Params& p);
@@ -151,6 +157,8 @@ class StandinSession : public Session, private FunctionHost {
   std::string unique_object_check(const std::string& name);
   TableDef require_table(const std::string& name);
   void database_statement(const Tokens& t, size_t b, size_t e);
+  void check_view_columns(const std::string& view, const std::string& select, std::vector<std::string> names,
+                          const SelectShape& shape);
 
   // Errors and statement atomicity (standin_session.cpp)
   [[noreturn]] void fail_sqlite(int rc, const std::string& context);

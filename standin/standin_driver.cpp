@@ -1,9 +1,9 @@
-#include "data/drivers/standin/standin_driver.h"
+#include "standin/standin_driver.h"
 
 #include <filesystem>
 
-#include "data/drivers/standin/standin_session.h"
-#include "data/drivers/standin/tsql_lexer.h"
+#include "standin/standin_session.h"
+#include "standin/tsql_lexer.h"
 #include "data/error.h"
 #include "platform/utf8.h"
 

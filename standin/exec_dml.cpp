@@ -3,8 +3,8 @@
 #include <memory>
 #include <set>
 
-#include "data/drivers/standin/sqlite_values.h"
-#include "data/drivers/standin/standin_session.h"
+#include "standin/sqlite_values.h"
+#include "standin/standin_session.h"
 #include "data/error.h"
 
 namespace bm::data::standin {
@@ -68,7 +68,7 @@ void StandinSession::run_dml(const Tokens& t, size_t b, size_t e, Params& p, Res
   ctx.assigns = false;
   ctx.is_user_function = [this](const std::string& n) { return catalog_.object_kind(n) == "FN"; };
   ctx.is_numeric_variable = [this](const std::string& n) { return numeric_variable(n); };
-  ctx.is_decimal_column = decimal_columns(t, b, e, ctx);
+  column_kinds(t, b, e, ctx);
   Translator tr(t, b, e, ctx);
   plan.tr = tr.statement();
   plan.params = ctx.params;
@@ -123,33 +123,40 @@ const TableDef* StandinSession::table_def(const std::string& name) {
   return it->second ? &*it->second : nullptr;
 }
 
-std::function<bool(const std::string&)> StandinSession::decimal_columns(const Tokens& t, size_t b, size_t e,
-                                                                      const TranslateContext& ctx) {
+void StandinSession::column_kinds(const Tokens& t, size_t b, size_t e, TranslateContext& ctx) {
   // Looked up when the translation first asks: the columns of every table the statement names
   // (inside a trigger, "inserted" and "deleted" are the trigger's table), exact where no table
   // named has a column of that name of another type.
   struct Found {
     bool done = false;
-    std::set<std::string> exact, other;
+    std::set<std::string> exact, other, money;
   };
   auto found = std::make_shared<Found>();
   std::string trigger_table = ctx.trigger_table;
-  return [this, &t, b, e, found, trigger_table](const std::string& column) {
-    if (!found->done) {
-      found->done = true;
-      std::set<std::string> seen;
-      for (size_t i = b; i < e && i < t.size(); ++i) {
-        if (!t[i].is_name()) continue;
-        std::string name = lower(t[i].text);
-        if ((name == "inserted" || name == "deleted") && !trigger_table.empty()) name = lower(trigger_table);
-        if (!seen.insert(name).second) continue;
-        auto def = table_def(name);
-        if (!def) continue;
-        for (const auto& c : def->columns)
-          (c.type.family() == SqlType::Family::Decimal ? found->exact : found->other).insert(lower(c.name));
+  auto load = [this, &t, b, e, found, trigger_table]() {
+    if (found->done) return;
+    found->done = true;
+    std::set<std::string> seen;
+    for (size_t i = b; i < e && i < t.size(); ++i) {
+      if (!t[i].is_name()) continue;
+      std::string name = lower(t[i].text);
+      if ((name == "inserted" || name == "deleted") && !trigger_table.empty()) name = lower(trigger_table);
+      if (!seen.insert(name).second) continue;
+      auto def = table_def(name);
+      if (!def) continue;
+      for (const auto& c : def->columns) {
+        (c.type.family() == SqlType::Family::Decimal ? found->exact : found->other).insert(lower(c.name));
+        if (c.type.name == "money" || c.type.name == "smallmoney") found->money.insert(lower(c.name));
       }
     }
+  };
+  ctx.is_decimal_column = [found, load](const std::string& column) {
+    load();
     return found->exact.count(column) && !found->other.count(column);
+  };
+  ctx.is_money_column = [found, load](const std::string& column) {
+    load();
+    return found->money.count(column) > 0;
   };
 }
 
@@ -215,9 +222,11 @@ void StandinSession::prepare_plan(Plan& plan) {
 }
 
 void StandinSession::describe_result(sqlite3_stmt* stmt, std::vector<ColumnInfo>& cols,
-                                     std::vector<SqlType>& types) {
+                                     std::vector<SqlType>& types,
+                                     std::vector<std::pair<std::string, std::string>>* origins) {
   cols.clear();
   types.clear();
+  if (origins) origins->clear();
   std::map<std::string, std::optional<TableDef>> tables;
   int n = sqlite3_column_count(stmt);
   for (int i = 0; i < n; ++i) {
@@ -227,6 +236,10 @@ void StandinSession::describe_result(sqlite3_stmt* stmt, std::vector<ColumnInfo>
     const char* table = sqlite3_column_table_name(stmt, i);
     const char* origin = sqlite3_column_origin_name(stmt, i);
     const char* schema = sqlite3_column_database_name(stmt, i);
+    if (origins) {
+      bool known = table && origin && schema && std::string(schema) == "main";
+      origins->emplace_back(known ? table : "", known ? origin : "");
+    }
     if (table && origin && schema && std::string(schema) == "main") {
       auto it = tables.find(table);
       if (it == tables.end()) it = tables.emplace(table, catalog_.table(table)).first;
@@ -416,6 +429,25 @@ void StandinSession::run_plain(Plan& plan, int64_t& rows) {
   last_rowcount_ = rows;
 }
 
+// An identity column read unchanged keeps its property in the new table, with its seed and
+// increment, unless the query joins tables, is a UNION, or lists the column more than once; then
+// it is a plain NOT NULL column.
+void StandinSession::carry_identity(const Translated& tr,
+                                    const std::vector<std::pair<std::string, std::string>>& origins, size_t k,
+                                    ColumnDef& c) {
+  c.nullable = false;
+  if (tr.joins || tr.unions || origins[k].first.empty()) return;
+  for (size_t j = 0; j < origins.size(); ++j)
+    if (j != k && iequals(origins[j].first, origins[k].first) && iequals(origins[j].second, origins[k].second))
+      return;
+  const TableDef* source = table_def(origins[k].first);
+  const ColumnDef* id = source ? source->column(origins[k].second) : nullptr;
+  if (!id || !id->identity) return;
+  c.identity = true;
+  c.seed = id->seed;
+  c.increment = id->increment;
+}
+
 void StandinSession::select_into(const Translated& tr, Params& p, int64_t& rows) {
   if (!catalog_.object_kind(tr.into).empty())
     throw DbError("There is already an object named '" + tr.into + "' in the database.");
@@ -435,7 +467,8 @@ void StandinSession::select_into(const Translated& tr, Params& p, int64_t& rows)
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail_sqlite(rc, tr.sql);
   std::vector<ColumnInfo> cols;
   std::vector<SqlType> types;
-  describe_result(stmt, cols, types);
+  std::vector<std::pair<std::string, std::string>> origins;
+  describe_result(stmt, cols, types, &origins);
   TableDef def;
   def.name = tr.into;
   for (size_t k = 0; k < cols.size(); ++k) {
@@ -456,6 +489,7 @@ void StandinSession::select_into(const Translated& tr, Params& p, int64_t& rows)
         default: c.type.name = "varchar"; c.type.length = -1; break;
       }
     }
+    if (cols[k].identity) carry_identity(tr, origins, k, c);
     def.columns.push_back(c);
   }
   sqlite3_reset(stmt);

@@ -1,7 +1,8 @@
-#include "data/drivers/standin/standin_session.h"
+#include "standin/standin_session.h"
 
-#include "data/drivers/standin/sqlite_values.h"
-#include "data/drivers/standin/standin_statement.h"
+#include "standin/error_numbers.h"
+#include "standin/sqlite_values.h"
+#include "standin/standin_statement.h"
 #include "data/error.h"
 
 namespace bm::data::standin {
@@ -41,6 +42,10 @@ StandinSession::StandinSession(const std::string& file, const std::string& datab
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_extended_result_codes(db_, 1);
+  // SQLite's Bloom filters on joins hash a text's bytes, so 'ABC ' never meets 'abc' although the
+  // collation BM_CI finds them equal (as SQL Server's _CI_AS does): they are switched off.
+  const int bloom_filter = 0x00080000, bloom_pulldown = 0x00100000;
+  sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db_, bloom_filter | bloom_pulldown);
   register_functions(db_, this);
   catalog_ = Catalog(db_);
   exec_sql(db_, "PRAGMA journal_mode=WAL; PRAGMA legacy_alter_table=ON; PRAGMA foreign_keys=OFF;");
@@ -113,6 +118,8 @@ void StandinSession::undo() {
   sqlite3_exec(db_, ("ROLLBACK TO " + name + "; RELEASE " + name).c_str(), nullptr, nullptr, nullptr);
 }
 
+DbError sqlite_error(const std::string& msg, const std::string& database, const std::string& context);
+
 namespace {
 
 std::string after(const std::string& msg, const std::string& prefix) {
@@ -135,6 +142,10 @@ bool starts(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 }  // namespace
 
 DbError sqlite_error_text(const std::string& msg, const std::string& database, const std::string& context) {
+  return numbered(sqlite_error(msg, database, context));
+}
+
+DbError sqlite_error(const std::string& msg, const std::string& database, const std::string& context) {
   using K = DbError::Kind;
   if (starts(msg, "Violation of PRIMARY KEY") || starts(msg, "Violation of UNIQUE KEY") ||
       starts(msg, "Cannot insert duplicate key"))
@@ -237,7 +248,11 @@ void StandinSession::call_procedure(const std::string& name,
   if (!proc || proc->kind != "P") throw DbError("Could not find stored procedure '" + name + "'.");
   int64_t rows = 0;
   warnings_.clear();
-  run_procedure(*proc, args, rows);
+  try {
+    run_procedure(*proc, args, rows);
+  } catch (const DbError& e) {
+    throw numbered(e);
+  }
 }
 
 Value StandinSession::get_variable(const std::string& name) {
