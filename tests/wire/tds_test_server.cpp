@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "data/drivers/odbc/odbc_driver.h"
-#include "data/drivers/standin/standin_driver.h"
+#include "standin/standin_driver.h"
 
 namespace bm::test {
 
