@@ -42,10 +42,12 @@ int last_error() { return errno; }
 
 bool wait_readable(socket_t s, int timeout_ms) {
 #ifdef _WIN32
-  WSAPOLLFD p{};
-  p.fd = s;
-  p.events = POLLRDNORM;
-  return WSAPoll(&p, 1, timeout_ms) > 0;
+  // select() rather than WSAPoll, which older Windows headers leave out.
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(s, &set);
+  timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+  return ::select(0, &set, nullptr, nullptr, &tv) > 0;
 #else
   pollfd p{};
   p.fd = s;

@@ -1,5 +1,7 @@
 #include "server/tds_session.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <thread>
