@@ -2,6 +2,7 @@
 //   bookmove [--sqlserver-standin FOLDER]   serve SQL Server databases from the stand-in's folder
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <cstring>
 
 #include "app/main_window.h"
@@ -14,6 +15,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("bookmove");  // no display name: it would follow every window title
   bm::app::apply_program_look(app);
+  if (!bm::app::chinese_font_installed())
+    std::fprintf(stderr,
+                 "提示：本机没有能显示中文的字体，窗口里的中文会显示成方框。请先安装一种中文字体"
+                 "（Debian: fonts-wqy-microhei；scripts/install-deps.sh 会安装它）。\n"
+                 "Note: no installed font can draw Chinese; install one (e.g. fonts-wqy-microhei).\n");
   bm::data::install_default_drivers();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--sqlserver-standin") == 0 && i + 1 < argc) {

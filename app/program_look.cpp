@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QPixmap>
@@ -35,6 +36,8 @@ QIcon program_icon() {
   }
   return icon;
 }
+
+bool chinese_font_installed() { return !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(); }
 
 bool apply_program_look(QApplication& app) {
   QLocale::setDefault(chinese_locale());

@@ -19,4 +19,7 @@ QIcon program_icon();
 // when no translation could be loaded; the program then runs with Qt's English texts.
 bool apply_program_look(QApplication& app);
 
+// True when some installed font can draw Chinese; without one every caption shows as boxes.
+bool chinese_font_installed();
+
 }  // namespace bm::app

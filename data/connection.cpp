@@ -121,7 +121,13 @@ void Connection::open() {
                   DbError::Kind::Connection);
   ConnectOptions options;
   options.copy_target = copy_target_;
-  session_ = driver->connect(params_, options);
+  try {
+    session_ = driver->connect(params_, options);
+  } catch (const DbError& e) {
+    // The engine's words alone ("I/O error during open ...") do not say which file it was.
+    if (kind_ != DriverKind::INTRBASE) throw;
+    throw with_headline("无法打开数据库文件 " + param_value(params_, "SERVER NAME"), e);
+  }
 }
 
 void Connection::close() {

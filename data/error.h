@@ -58,4 +58,13 @@ class DbError : public std::runtime_error {
   std::string full_;
 };
 
+// The error under a Chinese sentence that says what failed ("无法打开数据库文件 D:\\shop.fdb"), the
+// database's own words below it; kind, codes and context are kept. Boxes and the console show it
+// as it is.
+inline DbError with_headline(const std::string& headline, const DbError& e) {
+  DbError headed(headline + "：\n" + e.text(), e.kind(), e.native_code(), e.sqlstate());
+  for (const auto& line : e.context()) headed.add_context(line);
+  return headed;
+}
+
 }  // namespace bm::data

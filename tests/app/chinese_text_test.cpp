@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QAbstractProxyModel>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QTimeEdit>
 
 #include "app/converter_window.h"
+#include "app/file_choice.h"
 #include "app/gz_statistics_window.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -102,6 +106,36 @@ TEST(ChineseWindows, DatesAreChineseWhateverTheLocale) {
     EXPECT_EQ(version_caption(file), "版本时间：2011/9/26");
   }
   QLocale::setDefault(before);
+}
+
+}  // namespace
+}  // namespace bm::app
+
+namespace bm::app {
+namespace {
+
+// The file dialog lists a file's date and size in the Chinese format, whatever the machine's
+// locale says (the test machine's is not Chinese).
+TEST(ChineseWindows, TheFileDialogListsDatesAndSizesInChinese) {
+  test::TempDir dir;
+  QString path = QString::fromStdString(dir.file("shop.fdb"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3000, 'x'));
+  }
+  auto dialog = make_file_dialog(nullptr, QString::fromStdString(dir.path()));
+  auto* proxy = dialog->proxyModel();
+  ASSERT_NE(proxy, nullptr);
+  auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+  ASSERT_NE(files, nullptr);
+  QFileInfo info(path);
+  QModelIndex date = proxy->mapFromSource(files->index(path, 3));
+  QModelIndex size = proxy->mapFromSource(files->index(path, 1));
+  EXPECT_EQ(date.data().toString(), chinese_locale().toString(info.lastModified(), QLocale::ShortFormat));
+  EXPECT_TRUE(date.data().toString().contains(QString::number(info.lastModified().date().year()) + "/"))
+      << date.data().toString().toStdString();
+  EXPECT_EQ(size.data().toString(), chinese_locale().formattedDataSize(3000));
 }
 
 }  // namespace

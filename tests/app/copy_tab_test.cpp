@@ -134,3 +134,24 @@ TEST_F(CopyTab, TheMaintenancePickersPairEachDateWithItsOwnTime) {
 
 }  // namespace
 }  // namespace bm::app
+
+namespace bm::app {
+namespace {
+
+// A file that cannot be opened reaches the error box with the file named in Chinese first and
+// the engine's own words below.
+TEST_F(CopyTab, AnUnopenableFileIsNamedAboveTheEnginesWords) {
+  std::string missing = dir.file("no-such-shop.fdb");
+  child<QLineEdit>("EdtDataS")->setText(qs(missing));
+  press("btnS");  // "源连接失败"; the connection keeps the missing file's profile
+  port.clear();
+  press("btnAllBatchMove");
+  ASSERT_EQ(port.boxes.size(), 1u) << ::testing::PrintToString(port.texts());
+  EXPECT_EQ(port.boxes[0].kind, RecordingPort::Box::Kind::Error);
+  const std::string& text = port.boxes[0].text;
+  EXPECT_EQ(text.rfind("无法打开数据库文件 " + missing + "：\n", 0), 0u) << text;
+  EXPECT_GT(text.size(), ("无法打开数据库文件 " + missing + "：\n").size()) << "the engine's words follow";
+}
+
+}  // namespace
+}  // namespace bm::app

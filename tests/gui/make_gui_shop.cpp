@@ -12,6 +12,7 @@
 
 #include "data/connection.h"
 #include "data/drivers/install.h"
+#include "standin/use_standin.h"
 #include "tests/fixtures/bigcustomer_db.h"
 #include "tests/fixtures/standard_db.h"
 

@@ -156,9 +156,11 @@ class Screen:
     def window(self, name, timeout=START_TIMEOUT):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            for w in self.windows():
-                if plain(w.name) == plain(name) and w.getRoleName() != "alert":
-                    return w
+            # The one on the screen (the program also keeps hidden windows of the same name).
+            shown = [w for w in self.windows() if plain(w.name) == plain(name) and w.getRoleName() != "alert"
+                     and w.getState().contains(pyatspi.STATE_SHOWING)]
+            if shown:
+                return shown[-1]
             time.sleep(0.3)
         raise Failure("no window %r; open: %s" % (name, [w.name for w in self.windows()]))
 
@@ -180,18 +182,26 @@ class Screen:
             raise Failure("the program stopped answering: %s" % e)
 
     def centre(self, acc):
-        """The centre of a widget on the screen, once the window manager has placed its window."""
+        """The centre of a widget on the screen, once the window manager has placed its window.
+        The window's place is taken from the X server (where the window manager put it), the
+        widget's place inside the window from the program."""
+        window = toplevel(acc)
         last = None
         deadline = time.time() + 10
         while time.time() < deadline:
             acc.clearCache()
+            window.clearCache()
+            # The widget's place inside its window, as the program has both (where the program
+            # believes the window to be does not matter).
             e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            now = (e.x, e.y, e.width, e.height)
-            if now == last and e.width > 0:
-                return e.x + e.width // 2, e.y + e.height // 2
+            w = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            origin = x_origin(w.x, w.y, w.width, w.height)
+            now = (e.x - w.x, e.y - w.y, e.width, e.height, origin)
+            if now == last and e.width > 0 and origin is not None:
+                return origin[0] + now[0] + e.width // 2, origin[1] + now[1] + e.height // 2
             last = now
             time.sleep(0.3)
-        raise Failure("%r does not keep still on the screen" % acc.name)
+        raise Failure("%r does not keep still on the screen (or its window is not on the X server)" % acc.name)
 
     def dump(self):
         lines = []
@@ -213,6 +223,35 @@ class Screen:
         except Failure as e:
             lines.append(str(e))
         return "\n".join(lines)
+
+
+def toplevel(acc):
+    while True:
+        parent = acc.parent
+        if parent is None or parent.getRoleName() == "application":
+            return acc
+        acc = parent
+
+
+def x_origin(x, y, width, height):
+    """Where the X server has the client area of the program's window of this size: of the windows
+    the window manager manages, the one of that size nearest the place the program believes."""
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True).stdout
+    best = None
+    for wid in re.findall(r"0x[0-9a-f]+", out):
+        info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+        try:
+            v = {k: int(re.search(k + r":\s+(-?\d+)", info).group(1))
+                 for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+        except AttributeError:
+            continue  # gone meanwhile
+        if "IsViewable" not in info or (v["Width"], v["Height"]) != (width, height):
+            continue
+        here = (v["Absolute upper-left X"], v["Absolute upper-left Y"])
+        distance = abs(here[0] - x) + abs(here[1] - y)
+        if best is None or distance < best[0]:
+            best = (distance, here)
+    return best[1] if best else None
 
 
 # --- a person's hands ----------------------------------------------------------------------------
