@@ -60,7 +60,7 @@ const CommandHelp kCommands[] = {
 )"},
     {"script", R"(  bookmove-cli script --database 数据库 [--create] [--sqlserver-standin 文件夹] [--kind firebird|sqlserver]
                      [--dialect 1|3] 脚本文件
-      对一个数据库执行脚本文件（UTF-8）。标准版数据库（文件路径）用 isql 式脚本：语句以 ; 结束，可用 SET TERM；
+      对一个数据库执行脚本文件（UTF-8，或带字节顺序标记的 UTF-16；其他编码的文件在执行前拒绝，并指出行号）。标准版数据库（文件路径）用 isql 式脚本：语句以 ; 结束，可用 SET TERM；
       SQL Server 数据库（数据库名）用 T-SQL，批之间是只有 GO 的行。--create 先建库（标准版缺省 SQL 方言 1、字符集 GBK）。
       数据库名里有路径分隔符或扩展名时是标准版文件，否则是 SQL Server 数据库；--kind 可以明确指定。
       例如在 SQL Server 替身上装入一个厂商的数据库用于演示，或用产品的建库脚本做一个新的目标库。

@@ -75,9 +75,11 @@ class EditionChanges : public ::testing::Test {
     dm.ask_before_clearing = false;
     Outcome out;
     if (!dm.connect_source(source) || !dm.connect_target(target)) return {{}, {"connect failed"}, {}};
+    ConverterDM::WindowState window;
+    window.ticked = ticked;
     for (const auto& b : d.window.buttons) {
       if (!b.visible || !b.enabled || names::is_connect(b.name) || b.optional) continue;
-      data::run_step(port, [&] { dm.press(b.name, {.ticked = ticked}); });
+      data::run_step(port, [&] { dm.press(b.name, window); });
     }
     for (const auto& box : port.boxes) {
       out.boxes.push_back(box.text);
