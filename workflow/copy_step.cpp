@@ -59,6 +59,8 @@ void run_job(CopyStep& step, const StepJob& job, const std::string& progress_cap
     step.ledger.record(std::move(run));
     throw;
   }
+  // Why rows went one by one, when the target could not take them faster: said once a run.
+  if (std::string note = step.target.session().take_notice(); !note.empty()) step.port.log(note);
   step.port.info(job.message);
   if (run.stats.left_out() > 0) {
     if (step.rows_left_out) *step.rows_left_out += run.stats.left_out();

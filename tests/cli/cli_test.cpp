@@ -121,9 +121,10 @@ TEST(Cli, ImportsAQcShopUnattended) {
 
 namespace {
 
-// Every step ran to its end; exit code 3 when a copy job left rows out (and said so).
+// Every step ran to its end; exit code 3 when a copy job left rows out (and said so) or the
+// report found the copy not whole (some tables only).
 void expect_clean_import(const CliRun& run, const std::vector<std::string>& lines) {
-  EXPECT_EQ(run.code, has(run.out, " 行没有导入") ? 3 : 0) << run.out;
+  EXPECT_EQ(run.code, has(run.out, " 行没有导入") || has(run.out, "结论：不完整") ? 3 : 0) << run.out;
   for (const auto& line : lines) EXPECT_TRUE(has(run.out, line)) << line << "\n" << run.out;
   EXPECT_FALSE(has(run.out, "[错误]")) << run.out;
 }

@@ -8,6 +8,7 @@
 
 #include "data/connection.h"
 #include "data/drivers/install.h"
+#include "platform/environment.h"
 #include "platform/utf8.h"
 #include "tests/fixtures/standard_db.h"
 #include "tests/support/run_program.h"
@@ -32,10 +33,21 @@ TEST(CliTruth, AnIncompleteVerdictExitsWithThree) {
     bm::fixtures::fill_shop(c, 1);
   }
   bm::fixtures::create_standard_database(target);
-  CliRun run = cli("standard --source " + shop + " --target " + target + " --tables bas_bookinfo");
+  // A temporary folder whose name the engine cannot be given: no stage folder, and said once.
+  std::string temp = dir.file("临时");
+  fs::create_directories(bm::platform::utf8_path(temp));
+  bm::platform::set_environment_variable("TMPDIR", temp);
+  CliRun run = cli("standard --source " + shop + " --target " + target + " --tables bas_bookinfo,bas_client");
+  bm::platform::set_environment_variable("TMPDIR", "");
   EXPECT_TRUE(has(run.out, "结论：不完整")) << run.out;
   EXPECT_FALSE(has(run.out, "[错误]")) << run.out;
   EXPECT_EQ(run.code, 3) << run.out;
+#ifndef _WIN32  // TMPDIR names the temporary folder
+  const std::string note = "没有只供本用户使用的暂存文件夹（临时文件夹的名称不是纯 ASCII";
+  size_t first = run.out.find(note);
+  EXPECT_NE(first, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(note, first + 1), std::string::npos) << "said once\n" << run.out;
+#endif
 }
 
 // A file of an older engine version: said in Chinese, with what to do, before the engine's text.

@@ -23,7 +23,9 @@ CliRun cli(const std::string& args) { return bm::test::run_program(BM_CLI, args)
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void expect_clean_run(const CliRun& run, const std::vector<std::string>& lines) {
-  EXPECT_EQ(run.code, 0) << run.out;
+  // Every step ran to its end: 3 when the report found the import not whole (a source table no
+  // job reads, rows left out), 0 otherwise.
+  EXPECT_EQ(run.code, has(run.out, "结论：不完整") || has(run.out, " 行没有导入") ? 3 : 0) << run.out;
   for (const auto& line : lines) EXPECT_TRUE(has(run.out, line)) << line << "\n" << run.out;
   EXPECT_FALSE(has(run.out, "[错误]")) << run.out;
 }

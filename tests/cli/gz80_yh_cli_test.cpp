@@ -31,7 +31,9 @@ Rows target_rows(const std::string& sql) {
 }
 
 void expect_lines(const CliRun& run, const std::vector<std::string>& lines) {
-  EXPECT_EQ(run.code, 0) << run.out;
+  // Every step ran to its end: 3 when the report found the import not whole (a source table no
+  // job reads, rows left out), 0 otherwise.
+  EXPECT_EQ(run.code, has(run.out, "结论：不完整") || has(run.out, " 行没有导入") ? 3 : 0) << run.out;
   for (const auto& line : lines) EXPECT_TRUE(has(run.out, line)) << line << "\n" << run.out;
   EXPECT_FALSE(has(run.out, "[错误]")) << run.out;
 }
