@@ -1,6 +1,8 @@
 // Definitions: tables, indexes, views, procedures, functions, triggers, databases.
 #include <filesystem>
 
+#include "standin/sql_parser.h"
+#include "standin/sql_to_sqlite.h"
 #include "standin/sqlite_values.h"
 #include "standin/standin_driver.h"
 #include "standin/standin_session.h"
@@ -82,8 +84,9 @@ void StandinSession::run_create(const Tokens& t, size_t b, size_t e, Params& p) 
     return;
   }
   if (w.is_word("VIEW") || w.is_word("PROC") || w.is_word("PROCEDURE") || w.is_word("FUNCTION") ||
-      w.is_word("TRIGGER")) {
-    atomically([&] { create_routine(t, b, e, false); });
+      w.is_word("TRIGGER") || (w.is_word("OR") && t[i + 1].is_word("ALTER"))) {
+    ast::CreateRoutine r = Parser(t, b, e, *sources_.back()).create_routine();
+    atomically([&] { create_routine(r); });
     return;
   }
   if (w.is_word("DATABASE")) return database_statement(t, b, e);
@@ -98,21 +101,16 @@ void StandinSession::run_alter(const Tokens& t, size_t b, size_t e, Params& p) {
   size_t i = b + 1;
   const Token& w = t[i];
   if (w.is_word("TABLE")) {
-    ++i;
-    atomically([&] { alter_table(t, i, e); });
+    ast::AlterTable s = Parser(t, b, e, *sources_.back()).alter_table();
+    atomically([&] { alter_table(s); });
     return;
-  }
-  if (w.is_word("TRIGGER")) {
-    // T-SQL: ALTER TRIGGER name ON table ...; InterBase's "ALTER TRIGGER name INACTIVE" is not T-SQL.
-    size_t k = i + 1;
-    Translator tr(t, k, e, frames_.back()->ctx);
-    tr.object_name();
-    k = tr.pos();
-    if (!t[k].is_word("ON")) throw DbError(syntax_error_near(t[k]));
   }
   if (w.is_word("VIEW") || w.is_word("PROC") || w.is_word("PROCEDURE") || w.is_word("FUNCTION") ||
       w.is_word("TRIGGER")) {
-    atomically([&] { create_routine(t, b, e, true); });
+    // A trigger is altered as T-SQL does, "ALTER TRIGGER name ON table ...": InterBase's
+    // "ALTER TRIGGER name INACTIVE" fails as on SQL Server.
+    ast::CreateRoutine r = Parser(t, b, e, *sources_.back()).create_routine();
+    atomically([&] { create_routine(r); });
     return;
   }
   if (w.is_word("DATABASE") || w.is_word("INDEX"))
@@ -507,220 +505,6 @@ void StandinSession::rebuild_table(const TableDef& def, const std::map<std::stri
   }
 }
 
-void StandinSession::alter_table(const Tokens& t, size_t& i, size_t e) {
-  Translator tr(t, i, e, frames_.back()->ctx);
-  std::string name = tr.object_name();
-  i = tr.pos();
-  TableDef def = require_table(name);
-  auto row_count = [&]() {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db_, ("SELECT count(*) FROM " + sql_name(def.name)).c_str(), -1, &s, nullptr);
-    sqlite3_step(s);
-    int64_t n = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    return n;
-  };
-  const Token& w = t[i];
-  if (w.is_word("WITH") && (t[i + 1].is_word("CHECK") || t[i + 1].is_word("NOCHECK"))) ++i;
-  if (t[i].is_word("ADD")) {
-    ++i;
-    std::map<std::string, std::string> fill;
-    bool changed_columns = false;
-    for (;;) {
-      std::string constraint;
-      if (t[i].is_word("CONSTRAINT")) {
-        constraint = t[i + 1].text;
-        i += 2;
-      }
-      if ((t[i].is_word("PRIMARY") && t[i + 1].is_word("KEY")) || t[i].is_word("UNIQUE")) {
-        bool pk = t[i].is_word("PRIMARY");
-        i += pk ? 2 : 1;
-        while (t[i].is_word("CLUSTERED") || t[i].is_word("NONCLUSTERED")) ++i;
-        KeyDef k;
-        k.kind = pk ? "PK" : "UQ";
-        k.unique = true;
-        k.columns = name_list(t, i, e);
-        k.name = constraint.empty() ? (pk ? "PK__" + def.name : "UQ__" + def.name + "__" + k.columns[0]) : constraint;
-        if (t[i].is_word("WITH") && t[i + 1].is_op("(")) i = matching_paren(t, i + 1, e) + 1;
-        skip_storage(t, i, e);
-        add_key(def, k);
-      } else if (t[i].is_word("DEFAULT")) {
-        ++i;
-        size_t start = i;
-        TranslateContext ctx;
-        Translator dt(t, i, e, ctx);
-        std::string expr = dt.expression();
-        i = dt.pos();
-        std::string tsql = text_between(*sources_.back(), t, start, i);
-        if (!t[i].is_word("FOR")) throw DbError(syntax_error_near(t[i]));
-        std::string col = t[i + 1].text;
-        i += 2;
-        bool found = false;
-        for (auto& c : def.columns)
-          if (iequals(c.name, col)) {
-            if (!c.default_tsql.empty())
-              throw DbError("Column already has a DEFAULT bound to it.");
-            c.default_sqlite = expr;
-            c.default_tsql = tsql;
-            c.default_name = constraint.empty() ? default_constraint_name(def.name, c.name) : constraint;
-            if (!constraint.empty()) unique_object_check(constraint);
-            found = true;
-          }
-        if (!found) throw DbError("Invalid column name '" + col + "'.");
-        changed_columns = true;
-      } else if (t[i].is_word("CHECK") || t[i].is_word("FOREIGN")) {
-        throw DbError(std::string(kUnsupported) + " ALTER TABLE ... ADD " + upper(t[i].text) + ".");
-      } else {
-        if (!constraint.empty()) throw DbError(syntax_error_near(t[i]));
-        ColumnDef c = column_definition(t, i, e, def);
-        if (def.column(c.name))
-          throw DbError("Column names in each table must be unique. Column name '" + c.name + "' in table '" +
-                        def.name + "' is specified more than once.");
-        if (c.identity && def.identity())
-          throw DbError("Multiple identity columns specified for table '" + def.name +
-                        "'. Only one identity column per table is allowed.");
-        bool with_values = t[i].is_word("WITH") && t[i + 1].is_word("VALUES");
-        if (with_values) i += 2;
-        if (c.identity) {
-          // Existing rows are numbered in the table's order: the clustered key, else as stored.
-          std::string order = "rowid";
-          if (auto* pk = def.primary_key()) {
-            order.clear();
-            for (auto& kc : pk->columns) order += (order.empty() ? "" : ", ") + sql_name(kc);
-          }
-          fill[lower(c.name)] = std::to_string(c.seed) + " + " + std::to_string(c.increment) +
-                                " * (row_number() OVER (ORDER BY " + order + ") - 1)";
-        } else if (!c.default_sqlite.empty() && (!c.nullable || with_values)) {
-          fill[lower(c.name)] = "bm_store(" + c.default_sqlite + ", " + sql_quote(c.type.text()) + ")";
-        } else if (!c.nullable && row_count() > 0) {
-          throw DbError("ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT "
-                        "definition specified, or the column being added is an identity or timestamp column, or "
-                        "alternatively if none of the previous conditions are satisfied the table must be empty to "
-                        "allow addition of this column. Column '" + c.name + "' cannot be added to non-empty table '" +
-                        def.name + "' because it does not satisfy these conditions.");
-        }
-        def.columns.push_back(c);
-        changed_columns = true;
-      }
-      if (t[i].is_op(",")) {
-        ++i;
-        continue;
-      }
-      break;
-    }
-    if (i < e && !t[i].is_op(";")) throw DbError(syntax_error_near(t[i]));
-    if (changed_columns) rebuild_table(def, fill);
-    return;
-  }
-  if (t[i].is_word("DROP")) {
-    ++i;
-    if (t[i].is_word("COLUMN")) {
-      ++i;
-      for (;;) {
-        std::string col = t[i].text;
-        ++i;
-        auto it = std::find_if(def.columns.begin(), def.columns.end(), [&](auto& c) { return iequals(c.name, col); });
-        if (it == def.columns.end())
-          throw DbError("ALTER TABLE DROP COLUMN failed because column '" + col + "' does not exist in table '" +
-                        def.name + "'.");
-        auto dependent = [&](const std::string& object) {
-          return DbError("The object '" + object + "' is dependent on column '" + col + "'. ALTER TABLE DROP COLUMN " +
-                         col + " failed because one or more objects access this column.");
-        };
-        for (auto& k : def.keys)
-          for (auto& kc : k.columns)
-            if (iequals(kc, col)) throw dependent(k.name);
-        if (!it->default_tsql.empty()) throw dependent(it->default_name);
-        def.columns.erase(it);
-        if (!t[i].is_op(",")) break;
-        ++i;
-      }
-      if (def.columns.empty())
-        throw DbError("ALTER TABLE DROP COLUMN failed because '" + def.name + "' is the only data column in table.");
-      rebuild_table(def, {});
-      return;
-    }
-    if (t[i].is_word("CONSTRAINT")) ++i;
-    std::string cname = t[i].text;
-    for (auto it = def.keys.begin(); it != def.keys.end(); ++it)
-      if (iequals(it->name, cname) && it->kind != "IX") {
-        def.keys.erase(it);
-        catalog_.save_table(def);
-        catalog_.rebuild_helpers(def);
-        return;
-      }
-    for (auto it = def.checks.begin(); it != def.checks.end(); ++it)
-      if (iequals(it->name, cname)) {
-        def.checks.erase(it);
-        rebuild_table(def, {});
-        return;
-      }
-    for (auto& c : def.columns)
-      if (!c.default_tsql.empty() && iequals(c.default_name, cname)) {
-        c.default_tsql.clear();
-        c.default_sqlite.clear();
-        c.default_name.clear();
-        rebuild_table(def, {});
-        return;
-      }
-    throw DbError("'" + cname + "' is not a constraint.");
-  }
-  if (t[i].is_word("ALTER") && t[i + 1].is_word("COLUMN")) {
-    i += 2;
-    std::string col = t[i].text;
-    ++i;
-    SqlType type = parse_type(t, i);
-    bool nullable = true;
-    if (t[i].is_word("NOT") && t[i + 1].is_word("NULL")) {
-      nullable = false;
-      i += 2;
-    } else if (t[i].is_word("NULL")) {
-      ++i;
-    }
-    bool found = false;
-    for (auto& c : def.columns)
-      if (iequals(c.name, col)) {
-        for (auto& k : def.keys)
-          for (auto& kc : k.columns)
-            if (iequals(kc, col))
-              throw DbError("The object '" + k.name + "' is dependent on column '" + col + "'. ALTER TABLE ALTER COLUMN " +
-                            col + " failed because one or more objects access this column.");
-        c.type = type;
-        c.nullable = nullable;
-        found = true;
-        col = c.name;
-      }
-    if (!found) throw DbError("Cannot find the object \"" + def.name + "\" because it does not exist or you do not have permissions.");
-    rebuild_table(def, {{lower(col), "bm_store(" + sql_name(col) + ", " + sql_quote(type.text()) + ")"}});
-    return;
-  }
-  if (t[i].is_word("DISABLE") || t[i].is_word("ENABLE")) {
-    bool enable = t[i].is_word("ENABLE");
-    ++i;
-    if (!t[i].is_word("TRIGGER")) throw DbError(syntax_error_near(t[i]));
-    ++i;
-    if (t[i].is_word("ALL")) {
-      switch_triggers(def.name, "", enable);
-      ++i;
-    } else {
-      for (;;) {
-        switch_triggers(def.name, t[i].text, enable);
-        ++i;
-        if (!t[i].is_op(",")) break;
-        ++i;
-      }
-    }
-    // Nothing may follow unread: a statement is never half done.
-    if (i < e && !t[i].is_op(";") && t[i].kind != Token::Kind::End) throw DbError(syntax_error_near(t[i]));
-    return;
-  }
-  if (t[i].is_word("NOCHECK") || t[i].is_word("CHECK")) {
-    if (!def.checks.empty()) throw DbError(std::string(kUnsupported) + " switching CHECK constraints.");
-    return;  // no foreign keys or checks to switch
-  }
-  throw DbError(syntax_error_near(t[i]));
-}
-
 void StandinSession::switch_triggers(const std::string& table, const std::string& trigger, bool enabled) {
   TableDef def = require_table(table);
   if (!trigger.empty()) {
@@ -729,164 +513,6 @@ void StandinSession::switch_triggers(const std::string& table, const std::string
       throw DbError("Cannot find the object \"" + trigger + "\" because it does not exist or you do not have permissions.");
   }
   catalog_.set_trigger_enabled(def.name, trigger, enabled);
-}
-
-void StandinSession::create_routine(const Tokens& t, size_t b, size_t e, bool replace) {
-  const std::string& src = *sources_.back();
-  size_t i = b + 1;
-  std::string kind_word = upper(t[i].text);
-  ++i;
-  Translator tr(t, i, e, frames_.back()->ctx);
-  RoutineDef r;
-  r.name = tr.object_name();
-  i = tr.pos();
-  r.kind = kind_word == "VIEW" ? "V" : kind_word == "FUNCTION" ? "FN" : kind_word == "TRIGGER" ? "TR" : "P";
-  auto existing = catalog_.routine(r.name);
-  if (replace) {
-    if (!existing || existing->kind != r.kind) throw DbError("Invalid object name '" + r.name + "'.");
-  } else {
-    unique_object_check(r.name);
-  }
-  auto skip_with = [&]() {
-    if (t[i].is_word("WITH")) {
-      ++i;
-      while (t[i].is_word("ENCRYPTION") || t[i].is_word("SCHEMABINDING") || t[i].is_word("RECOMPILE") ||
-             t[i].is_word("VIEW_METADATA") || t[i].is_word("EXECUTE") || t[i].is_word("AS") ||
-             t[i].is_word("CALLER") || t[i].is_word("OWNER") || t[i].is_word("SELF") ||
-             t[i].is_word("RETURNS") || t[i].is_word("NULL") || t[i].is_word("ON") ||
-             t[i].is_word("INPUT") || t[i].is_word("CALLED") || t[i].is_op(","))
-        ++i;
-    }
-  };
-  auto params = [&](bool parens) {
-    std::string out;
-    bool paren = t[i].is_op("(");
-    if (paren) ++i;
-    (void)parens;
-    while (t[i].kind == Token::Kind::Variable) {
-      std::string pname = t[i].text;
-      ++i;
-      if (t[i].is_word("AS")) ++i;
-      SqlType type = parse_type(t, i);
-      std::string line = pname + " " + type.text();
-      if (t[i].is_op("=")) {
-        size_t start = ++i;
-        while (!t[i].is_op(",") && !t[i].is_op(")") && !t[i].is_word("AS") && !t[i].is_word("OUTPUT") &&
-               !t[i].is_word("OUT") && !t[i].is_word("WITH") && t[i].kind != Token::Kind::End)
-          ++i;
-        line += "=" + text_between(src, t, start, i);
-      }
-      while (t[i].is_word("OUTPUT") || t[i].is_word("OUT") || t[i].is_word("READONLY")) ++i;
-      out += line + "\n";
-      if (!t[i].is_op(",")) break;
-      ++i;
-    }
-    if (paren) {
-      if (!t[i].is_op(")")) throw DbError(syntax_error_near(t[i]));
-      ++i;
-    }
-    return out;
-  };
-  if (r.kind == "V") {
-    std::string cols;
-    std::vector<std::string> view_columns;
-    if (t[i].is_op("(")) {
-      size_t close = matching_paren(t, i, e);
-      for (size_t k = i + 1; k < close; ++k) {
-        cols += t[k].is_op(",") ? std::string(", ") : sql_name(t[k].text);
-        if (!t[k].is_op(",")) view_columns.push_back(t[k].text);
-      }
-      cols = " (" + cols + ")";
-      i = close + 1;
-    }
-    skip_with();
-    if (!t[i].is_word("AS")) throw DbError(syntax_error_near(t[i]));
-    ++i;
-    TranslateContext ctx;
-    ctx.is_user_function = [this](const std::string& n) { return catalog_.object_kind(n) == "FN"; };
-    column_kinds(t, i, e, ctx);
-    Translator vt(t, i, e, ctx);
-    std::string into;
-    bool top = false;
-    std::string select = vt.select(nullptr, &top);
-    while (!vt.at_end() && t[vt.pos()].is_op(";")) vt.set_pos(vt.pos() + 1);
-    if (!vt.at_end()) throw DbError(syntax_error_near(t[vt.pos()]));
-    check_view_columns(r.name, select, view_columns, vt.shape());
-    if (replace) exec_sql(db_, "DROP VIEW IF EXISTS " + sql_name(r.name));
-    exec_sql(db_, "CREATE VIEW " + sql_name(r.name) + cols + " AS " + select);
-    // SQL Server checks the view's objects when it is created.
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, ("SELECT * FROM " + sql_name(r.name)).c_str(), -1, &s, nullptr) != SQLITE_OK) {
-      DbError err = last_error("CREATE VIEW");
-      sqlite3_finalize(s);
-      throw err;
-    }
-    sqlite3_finalize(s);
-    r.body = text_between(src, t, b, e);
-  } else if (r.kind == "P") {
-    if (t[i].is_op(";")) i += 2;  // numbered procedures
-    r.params = params(false);
-    skip_with();
-    if (t[i].is_word("FOR") && t[i + 1].is_word("REPLICATION")) i += 2;
-    if (!t[i].is_word("AS")) throw DbError(syntax_error_near(t[i]));
-    ++i;
-    r.body = text_between(src, t, i, e);
-    parse_batch(tokenize(r.body));  // the body must be valid T-SQL
-  } else if (r.kind == "FN") {
-    if (!t[i].is_op("(")) throw DbError(syntax_error_near(t[i]));
-    r.params = params(true);
-    if (!t[i].is_word("RETURNS")) throw DbError(syntax_error_near(t[i]));
-    ++i;
-    if (t[i].is_word("TABLE") || t[i].kind == Token::Kind::Variable)
-      throw DbError(std::string(kUnsupported) + " table-valued functions.");
-    r.returns = parse_type(t, i).text();
-    skip_with();
-    if (!t[i].is_word("AS")) throw DbError(syntax_error_near(t[i]));
-    ++i;
-    if (!t[i].is_word("BEGIN")) throw DbError(syntax_error_near(t[i]));
-    r.body = text_between(src, t, i, e);
-    parse_batch(tokenize(r.body));
-    int n = 0;
-    for (char c : r.params) n += c == '\n';
-    register_user_function(db_, this, lower(r.name), n);
-  } else {
-    // CREATE TRIGGER name ON table [WITH ...] { AFTER | FOR } events AS body
-    if (!t[i].is_word("ON")) throw DbError(syntax_error_near(t[i]));
-    ++i;
-    Translator tt(t, i, e, frames_.back()->ctx);
-    std::string table = tt.object_name();
-    i = tt.pos();
-    if (t[i].is_word("WITH")) {
-      ++i;
-      while (t[i].is_word("ENCRYPTION") || t[i].is_word("EXECUTE") || t[i].is_word("AS") ||
-             t[i].is_word("CALLER") || t[i].is_word("OWNER") || t[i].is_word("SELF") || t[i].is_op(","))
-        ++i;
-    }
-    if (t[i].is_word("INSTEAD")) throw DbError(std::string(kUnsupported) + " INSTEAD OF triggers.");
-    if (!t[i].is_word("AFTER") && !t[i].is_word("FOR")) throw DbError(syntax_error_near(t[i]));
-    ++i;
-    std::string events;
-    for (;;) {
-      if (!(t[i].is_word("INSERT") || t[i].is_word("UPDATE") || t[i].is_word("DELETE")))
-        throw DbError(syntax_error_near(t[i]));
-      events += (events.empty() ? "" : ",") + upper(t[i].text);
-      ++i;
-      if (!t[i].is_op(",")) break;
-      ++i;
-    }
-    if (t[i].is_word("WITH") && t[i + 1].is_word("APPEND")) i += 2;
-    if (t[i].is_word("NOT") && t[i + 1].is_word("FOR")) i += 3;
-    if (!t[i].is_word("AS")) throw DbError(syntax_error_near(t[i]));
-    ++i;
-    auto def = catalog_.table(table);
-    if (!def) throw DbError("Invalid object name '" + table + "'.");
-    r.table = def->name;
-    r.events = events;
-    r.body = text_between(src, t, i, e);
-    parse_batch(tokenize(r.body));
-    if (existing) r.enabled = existing->enabled;
-  }
-  catalog_.save_routine(r);
 }
 
 // A view's columns each need a name of their own: an expression without an alias has none

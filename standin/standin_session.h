@@ -12,6 +12,7 @@
 
 #include "data/driver.h"
 #include "standin/catalog.h"
+#include "standin/sql_ast.h"
 #include "standin/sql_functions.h"
 #include "standin/tsql_batch.h"
 #include "standin/tsql_translate.h"
@@ -148,8 +149,19 @@ class StandinSession : public Session, private FunctionHost {
   void run_drop(const Tokens& t, size_t b, size_t e);
   void create_table(const Tokens& t, size_t& i, size_t e);
   void create_index(const Tokens& t, size_t& i, size_t e, bool unique);
-  void create_routine(const Tokens& t, size_t b, size_t e, bool replace);
-  void alter_table(const Tokens& t, size_t& i, size_t e);
+  // Procedures, functions, triggers and views (exec_routines.cpp)
+  void create_routine(const ast::CreateRoutine& r);
+  void create_view(const ast::CreateRoutine& r);
+  void check_body(const std::string& body);
+  // ALTER TABLE (exec_alter_table.cpp)
+  void alter_table(const ast::AlterTable& s);
+  void alter_add(TableDef& def, const std::vector<ast::TableElement>& elements);
+  void add_column(TableDef& def, const ast::ColumnSpec& spec, std::map<std::string, std::string>& fill);
+  void add_default(TableDef& def, const ast::Constraint& d);
+  void drop_columns(TableDef& def, const std::vector<std::string>& columns);
+  void drop_constraint(TableDef& def, const std::string& name);
+  void alter_column(TableDef& def, const ast::ColumnSpec& spec);
+  int64_t row_count(const std::string& table);
   void switch_triggers(const std::string& table, const std::string& trigger, bool enabled);
   ColumnDef column_definition(const Tokens& t, size_t& i, size_t e, TableDef& def);
   void rebuild_table(const TableDef& def, const std::map<std::string, std::string>& fill);

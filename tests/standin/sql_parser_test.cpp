@@ -1,0 +1,117 @@
+// The stand-in's parser: what it understands of a statement, or how it refuses it.
+#include <gtest/gtest.h>
+
+#include "standin/sql_parser.h"
+#include "data/error.h"
+
+namespace bm::data::standin {
+namespace {
+
+struct ParseCase {
+  std::string sql;
+  std::string tree;   // the tree's summary, when it parses
+  std::string error;  // else a fragment of the error
+};
+
+template <typename Parse>
+void check_cases(const std::vector<ParseCase>& cases, Parse parse) {
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Tokens t = tokenize(c.sql);
+    Parser p(t, 0, t.size() - 1, c.sql);
+    if (c.error.empty()) {
+      EXPECT_EQ(summary(parse(p)), c.tree);
+    } else {
+      try {
+        parse(p);
+        ADD_FAILURE() << "parsed";
+      } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
+TEST(SqlParser, AlterTable) {
+  const std::string cannot = "The SQL Server stand-in cannot emulate ";
+  check_cases(
+      {
+          {"ALTER TABLE dbo.[k] ADD name VARCHAR(10) DEFAULT('A') NOT NULL, n int NULL;",
+           "ALTER TABLE k ADD column name varchar(10) NOT NULL DEFAULT [('A')]; column n int NULL", ""},
+          {"ALTER TABLE buyer ADD buyid INT IDENTITY(-1, -2) CONSTRAINT pk PRIMARY KEY CLUSTERED",
+           "ALTER TABLE buyer ADD column buyid int IDENTITY(-1,-2) PK pk(buyid)", ""},
+          {"ALTER TABLE k ADD flag int CONSTRAINT df_f DEFAULT 1 WITH VALUES",
+           "ALTER TABLE k ADD column flag int DEFAULT df_f [1] WITH VALUES", ""},
+          {"ALTER TABLE k WITH NOCHECK ADD CONSTRAINT pk_k PRIMARY KEY NONCLUSTERED (a, b DESC) WITH (FILLFACTOR = 90) "
+           "ON [PRIMARY], CONSTRAINT df DEFAULT (getdate()) FOR d, UNIQUE (c)",
+           "ALTER TABLE k ADD PK pk_k(a,b); DEFAULT df [(getdate())] FOR d; UQ(c)", ""},
+          {"ALTER TABLE k DROP COLUMN a, [b]", "ALTER TABLE k DROP COLUMN a,b", ""},
+          {"ALTER TABLE k DROP CONSTRAINT df_a, pk_k", "ALTER TABLE k DROP CONSTRAINT df_a,pk_k", ""},
+          {"ALTER TABLE k DROP df_a", "ALTER TABLE k DROP CONSTRAINT df_a", ""},
+          {"ALTER TABLE k ALTER COLUMN a numeric(12, 2) COLLATE Chinese_PRC_CI_AS NOT NULL",
+           "ALTER TABLE k ALTER COLUMN a numeric(12,2) NOT NULL", ""},
+          {"ALTER TABLE k DISABLE TRIGGER ALL", "ALTER TABLE k DISABLE TRIGGER ALL", ""},
+          {"ALTER TABLE k ENABLE TRIGGER t1, t2", "ALTER TABLE k ENABLE TRIGGER t1,t2", ""},
+          {"ALTER TABLE k NOCHECK CONSTRAINT ALL", "ALTER TABLE k NOCHECK CONSTRAINT ALL", ""},
+          // Forms SQL Server knows and the stand-in does not.
+          {"ALTER TABLE k ADD c AS a + 1", "", cannot + "computed columns."},
+          {"ALTER TABLE k ADD CONSTRAINT ck CHECK (a > 0)", "", cannot + "ALTER TABLE ... ADD CHECK."},
+          {"ALTER TABLE k ADD r int REFERENCES other (id)", "", cannot + "FOREIGN KEY constraints."},
+          {"ALTER TABLE k DROP COLUMN IF EXISTS a", "", cannot + "DROP COLUMN IF EXISTS."},
+          {"ALTER TABLE k DROP CONSTRAINT a, COLUMN b", "", cannot + "ALTER TABLE ... DROP of several kinds"},
+          {"ALTER TABLE k ALTER COLUMN a ADD ROWGUIDCOL", "", cannot + "ALTER COLUMN ... ADD."},
+          {"ALTER TABLE k SWITCH TO other", "", cannot + "ALTER TABLE ... SWITCH."},
+          {"ALTER TABLE k REBUILD", "", cannot + "ALTER TABLE ... REBUILD."},
+          // Text SQL Server does not read either.
+          {"ALTER TABLE k ADD", "", "Incorrect syntax near"},
+          {"ALTER TABLE k ADD CONSTRAINT c int", "", "Incorrect syntax near 'int'."},
+          {"ALTER TABLE k ADD a int b int", "", "Incorrect syntax near 'b'."},
+          {"ALTER TABLE k ADD a int IDENTITY(1)", "", "Incorrect syntax near ')'."},
+          {"ALTER TABLE k ADD DEFAULT 1 a", "", "Incorrect syntax near 'a'."},
+          {"ALTER TABLE k DROP COLUMN a b", "", "Incorrect syntax near 'b'."},
+          {"ALTER TABLE k ALTER COLUMN a int NOT NULL DEFAULT 1", "", "Incorrect syntax near the keyword 'DEFAULT'."},
+          {"ALTER TABLE k FROBNICATE", "", "Incorrect syntax near 'FROBNICATE'."},
+          {"ALTER TABLE k ADD a nosuchtype", "", "Column, parameter, or variable #"},
+      },
+      [](Parser& p) { return p.alter_table(); });
+}
+
+TEST(SqlParser, RoutineHeaders) {
+  const std::string cannot = "The SQL Server stand-in cannot emulate ";
+  check_cases(
+      {
+          {"CREATE PROCEDURE dbo.p_move @shop varchar(10) = 'A1', @n int OUTPUT, @d datetime=NULL\nAS\nSELECT 1",
+           "CREATE PROCEDURE p_move @shop varchar(10)='A1' @n int OUTPUT @d datetime=NULL AS [SELECT 1]", ""},
+          {"CREATE PROC p (@a int) WITH RECOMPILE, EXECUTE AS OWNER AS BEGIN RETURN @a END",
+           "CREATE PROCEDURE p @a int AS [BEGIN RETURN @a END]", ""},
+          {"ALTER PROCEDURE p AS SET NOCOUNT ON;", "ALTER PROCEDURE p AS [SET NOCOUNT ON;]", ""},
+          {"CREATE FUNCTION f_add(@a numeric(12,2), @b int) RETURNS numeric(14,2) WITH SCHEMABINDING AS "
+           "BEGIN RETURN @a + @b END",
+           "CREATE FUNCTION f_add @a numeric(12,2) @b int RETURNS numeric(14,2) AS [BEGIN RETURN @a + @b END]", ""},
+          {"CREATE TRIGGER tr_stock ON dbo.stock FOR INSERT, update NOT FOR REPLICATION AS UPDATE s SET n = 1",
+           "CREATE TRIGGER tr_stock ON stock INSERT,UPDATE AS [UPDATE s SET n = 1]", ""},
+          {"ALTER TRIGGER tr ON stock AFTER DELETE AS RETURN", "ALTER TRIGGER tr ON stock DELETE AS [RETURN]", ""},
+          {"CREATE VIEW v_sale (id, total) WITH SCHEMABINDING AS SELECT id, sum(n) FROM s GROUP BY id;",
+           "CREATE VIEW v_sale (id,total) AS [SELECT id, sum(n) FROM s GROUP BY id]", ""},
+          // Forms SQL Server knows and the stand-in does not.
+          {"CREATE FUNCTION f() RETURNS TABLE AS RETURN SELECT 1 AS a", "", cannot + "table-valued functions."},
+          {"CREATE FUNCTION f() RETURNS @t TABLE (a int) AS BEGIN RETURN END", "", cannot + "table-valued functions."},
+          {"CREATE TRIGGER tr ON stock INSTEAD OF INSERT AS RETURN", "", cannot + "INSTEAD OF triggers."},
+          {"CREATE TRIGGER tr ON DATABASE FOR CREATE_TABLE AS RETURN", "", cannot + "DDL triggers."},
+          {"CREATE OR ALTER VIEW v AS SELECT 1 AS a", "", cannot + "CREATE OR ALTER."},
+          {"CREATE PROCEDURE p;2 AS RETURN", "", cannot + "numbered procedures."},
+          {"CREATE PROCEDURE p @t dbo.tvp READONLY AS RETURN", "", "Cannot find data type"},
+          {"CREATE PROCEDURE p WITH NATIVE_COMPILATION AS RETURN", "", cannot + "the option WITH NATIVE_COMPILATION."},
+          // Text SQL Server does not read either.
+          {"ALTER TRIGGER tr INACTIVE", "", "Incorrect syntax near 'INACTIVE'."},
+          {"CREATE TRIGGER tr ON stock AFTER SELECT AS RETURN", "", "Incorrect syntax near the keyword 'SELECT'."},
+          {"CREATE PROCEDURE p @a int SELECT 1", "", "Incorrect syntax near the keyword 'SELECT'."},
+          {"CREATE FUNCTION f(@a int) RETURNS int AS RETURN 1", "", "Incorrect syntax near the keyword 'RETURN'."},
+          {"CREATE VIEW v AS", "", "Incorrect syntax near"},
+          {"CREATE VIEW v (a, ) AS SELECT 1", "", "Incorrect syntax near ')'."},
+      },
+      [](Parser& p) { return p.create_routine(); });
+}
+
+}  // namespace
+}  // namespace bm::data::standin
