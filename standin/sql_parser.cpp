@@ -44,14 +44,16 @@ std::string Parser::name() {
   return t_[i_++].text;
 }
 
-std::string Parser::object_name() {
-  std::string last = name();
+std::string Parser::object_name() { return qualified_name().back(); }
+
+std::vector<std::string> Parser::qualified_name() {
+  std::vector<std::string> parts{name()};
   while (at_op(".")) {
     ++i_;
     if (at_op(".")) continue;  // db..table
-    last = name();
+    parts.push_back(name());
   }
-  return last;
+  return parts;
 }
 
 std::vector<std::string> Parser::names() {
@@ -279,6 +281,101 @@ ast::AlterTable Parser::alter_table() {
   return s;
 }
 
+ast::CreateTable Parser::create_table() {
+  ast::CreateTable s;
+  expect("CREATE");
+  expect("TABLE");
+  s.table = object_name();
+  if (s.table.rfind("#", 0) == 0) refuse("temporary tables");
+  if (at("AS") || at("FILETABLE")) refuse("CREATE TABLE ... " + upper(cur().text));
+  expect_op("(");
+  bool has_column = false;
+  for (;;) {
+    ast::TableElement el = table_element(false);
+    has_column = has_column || el.column.has_value();
+    s.elements.push_back(std::move(el));
+    if (!at_op(",")) break;
+    ++i_;
+    if (at_op(")")) break;  // SQL Server takes a comma before the closing parenthesis
+  }
+  if (!has_column) syntax();
+  expect_op(")");
+  index_options();
+  finish();
+  return s;
+}
+
+ast::CreateIndex Parser::create_index() {
+  ast::CreateIndex s;
+  expect("CREATE");
+  for (;;) {
+    if (accept("UNIQUE")) s.unique = true;
+    else if (!accept("CLUSTERED") && !accept("NONCLUSTERED")) break;
+  }
+  if (at("COLUMNSTORE") || at("XML") || at("SPATIAL") || at("FULLTEXT")) refuse(upper(cur().text) + " indexes");
+  expect("INDEX");
+  s.name = name();
+  expect("ON");
+  s.table = object_name();
+  s.columns = key_columns();
+  if (accept("INCLUDE")) key_columns();
+  if (at("WHERE")) refuse("filtered indexes");
+  if (accept("WITH")) {
+    // WITH (option = value, ...), or the old form without parentheses and values.
+    bool paren = at_op("(");
+    if (paren) ++i_;
+    for (;;) {
+      std::string option = upper(name());
+      std::string value = "ON";
+      if (at_op("=")) {
+        ++i_;
+        if (cur().kind == Token::Kind::End) syntax();
+        value = upper(t_[i_++].text);
+      }
+      if (option == "IGNORE_DUP_KEY") s.ignore_dup_key = value == "ON";
+      else if (option == "DROP_EXISTING" && value == "ON") refuse("DROP_EXISTING");
+      if (!at_op(",")) break;
+      ++i_;
+    }
+    if (paren) expect_op(")");
+  }
+  index_options();
+  finish();
+  return s;
+}
+
+ast::Drop Parser::drop() {
+  ast::Drop s;
+  expect("DROP");
+  if (accept("TABLE")) s.kind = ast::Drop::Kind::Table;
+  else if (accept("VIEW")) s.kind = ast::Drop::Kind::View;
+  else if (accept("PROC") || accept("PROCEDURE")) s.kind = ast::Drop::Kind::Procedure;
+  else if (accept("FUNCTION")) s.kind = ast::Drop::Kind::Function;
+  else if (accept("TRIGGER")) s.kind = ast::Drop::Kind::Trigger;
+  else if (accept("INDEX")) s.kind = ast::Drop::Kind::Index;
+  else if (at("SCHEMA") || at("TYPE") || at("SEQUENCE") || at("SYNONYM") || at("LOGIN") || at("USER") ||
+           at("RULE") || at("DEFAULT") || at("STATISTICS") || at("ASSEMBLY") || at("ROLE"))
+    refuse("DROP " + upper(cur().text));
+  else syntax();
+  if (at("IF") && peek().is_word("EXISTS")) {
+    s.if_exists = true;
+    i_ += 2;
+  }
+  for (;;) {
+    std::vector<std::string> parts = qualified_name();
+    ast::Drop::Object o{parts.back(), ""};
+    if (s.kind == ast::Drop::Kind::Index) {
+      if (accept("ON")) o.table = object_name();
+      else if (parts.size() >= 2) o.table = parts[parts.size() - 2];
+    }
+    s.objects.push_back(o);
+    if (!at_op(",")) break;
+    ++i_;
+  }
+  finish();
+  return s;
+}
+
 std::string Parser::rest() const {
   if (i_ >= end_) return "";
   return src_.substr(t_[i_].begin, t_[end_ - 1].end - t_[i_].begin);
@@ -471,6 +568,26 @@ std::string summary(const ast::AlterTable& s) {
       return out + (s.enable ? " CHECK" : " NOCHECK") + " CONSTRAINT " + (s.names.empty() ? "ALL" : join(s.names));
   }
   return out;
+}
+
+std::string summary(const ast::CreateTable& s) {
+  std::string items;
+  for (auto& el : s.elements)
+    items += (items.empty() ? "" : "; ") + (el.column ? "column " + summary(*el.column) : summary(*el.constraint));
+  return "CREATE TABLE " + s.table + " (" + items + ")";
+}
+
+std::string summary(const ast::CreateIndex& s) {
+  return std::string("CREATE ") + (s.unique ? "UNIQUE " : "") + "INDEX " + s.name + " ON " + s.table + "(" +
+         join(s.columns) + ")" + (s.ignore_dup_key ? " IGNORE_DUP_KEY" : "");
+}
+
+std::string summary(const ast::Drop& s) {
+  static const char* kinds[] = {"TABLE", "VIEW", "PROCEDURE", "FUNCTION", "TRIGGER", "INDEX"};
+  std::string out = std::string("DROP ") + kinds[static_cast<int>(s.kind)] + (s.if_exists ? " IF EXISTS" : "");
+  std::string names;
+  for (auto& o : s.objects) names += (names.empty() ? " " : ",") + (o.table.empty() ? "" : o.table + ".") + o.name;
+  return out + names;
 }
 
 std::string summary(const ast::CreateRoutine& r) {
