@@ -12,12 +12,6 @@
 
 namespace bm::data::standin {
 
-namespace {
-
-const char* kUnsupported = "The SQL Server stand-in cannot emulate";
-
-}  // namespace
-
 TableDef StandinSession::require_table(const std::string& name) {
   auto def = catalog_.table(name);
   if (!def) throw DbError("Invalid object name '" + name + "'.");
@@ -54,7 +48,7 @@ void StandinSession::run_create(const Tokens& t, size_t b, size_t e, Params& p) 
   if (w.is_word("DATABASE")) return database_statement(t, b, e);
   if (w.is_word("SCHEMA") || w.is_word("TYPE") || w.is_word("SEQUENCE") || w.is_word("SYNONYM") ||
       w.is_word("LOGIN") || w.is_word("USER") || w.is_word("RULE") || w.is_word("DEFAULT"))
-    throw DbError(std::string(kUnsupported) + " CREATE " + upper(w.text) + ".");
+    refuse("CREATE " + upper(w.text));
   throw DbError(syntax_error_near(w));
 }
 
@@ -75,7 +69,7 @@ void StandinSession::run_alter(const Tokens& t, size_t b, size_t e, Params& p) {
     return;
   }
   if (w.is_word("DATABASE") || w.is_word("INDEX"))
-    throw DbError(std::string(kUnsupported) + " ALTER " + upper(w.text) + ".");
+    refuse("ALTER " + upper(w.text));
   throw DbError(syntax_error_near(w));
 }
 

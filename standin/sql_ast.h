@@ -110,3 +110,14 @@ struct CreateRoutine {
 };
 
 }  // namespace bm::data::standin::ast
+
+namespace bm::data::standin {
+
+// A one-line summary of a tree: what the parser understood of the statement.
+std::string summary(const ast::AlterTable& s);
+std::string summary(const ast::CreateTable& s);
+std::string summary(const ast::CreateIndex& s);
+std::string summary(const ast::Drop& s);
+std::string summary(const ast::CreateRoutine& r);
+
+}  // namespace bm::data::standin

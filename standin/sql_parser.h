@@ -66,11 +66,4 @@ class Parser {
   const std::string& src_;
 };
 
-// A one-line summary of a tree: what the parser understood.
-std::string summary(const ast::AlterTable& s);
-std::string summary(const ast::CreateRoutine& r);
-std::string summary(const ast::CreateTable& s);
-std::string summary(const ast::CreateIndex& s);
-std::string summary(const ast::Drop& s);
-
 }  // namespace bm::data::standin
