@@ -60,6 +60,31 @@ struct AlterTable {
   bool enable = false;             // SwitchTriggers: ENABLE; SwitchChecks: CHECK
 };
 
+struct CreateTable {
+  std::string table;
+  std::vector<TableElement> elements;  // columns and table constraints, as written
+};
+
+// CREATE [UNIQUE] [CLUSTERED | NONCLUSTERED] INDEX name ON table (columns) [WITH (...)]
+struct CreateIndex {
+  std::string name, table;
+  bool unique = false;
+  bool ignore_dup_key = false;
+  std::vector<std::string> columns;
+};
+
+// DROP kind [IF EXISTS] name [, name ...]
+struct Drop {
+  enum class Kind { Table, View, Procedure, Function, Trigger, Index };
+  struct Object {
+    std::string name;
+    std::string table;  // indexes: "table.index" or "index ON table"
+  };
+  Kind kind = Kind::Table;
+  bool if_exists = false;
+  std::vector<Object> objects;
+};
+
 // A parameter of a procedure or function: "@name type [= default] [OUTPUT]".
 struct Parameter {
   std::string name;  // with '@'
@@ -85,3 +110,14 @@ struct CreateRoutine {
 };
 
 }  // namespace bm::data::standin::ast
+
+namespace bm::data::standin {
+
+// A one-line summary of a tree: what the parser understood of the statement.
+std::string summary(const ast::AlterTable& s);
+std::string summary(const ast::CreateTable& s);
+std::string summary(const ast::CreateIndex& s);
+std::string summary(const ast::Drop& s);
+std::string summary(const ast::CreateRoutine& r);
+
+}  // namespace bm::data::standin

@@ -44,14 +44,16 @@ std::string Parser::name() {
   return t_[i_++].text;
 }
 
-std::string Parser::object_name() {
-  std::string last = name();
+std::string Parser::object_name() { return qualified_name().back(); }
+
+std::vector<std::string> Parser::qualified_name() {
+  std::vector<std::string> parts{name()};
   while (at_op(".")) {
     ++i_;
     if (at_op(".")) continue;  // db..table
-    last = name();
+    parts.push_back(name());
   }
-  return last;
+  return parts;
 }
 
 std::vector<std::string> Parser::names() {
@@ -279,6 +281,101 @@ ast::AlterTable Parser::alter_table() {
   return s;
 }
 
+ast::CreateTable Parser::create_table() {
+  ast::CreateTable s;
+  expect("CREATE");
+  expect("TABLE");
+  s.table = object_name();
+  if (s.table.rfind("#", 0) == 0) refuse("temporary tables");
+  if (at("AS") || at("FILETABLE")) refuse("CREATE TABLE ... " + upper(cur().text));
+  expect_op("(");
+  bool has_column = false;
+  for (;;) {
+    ast::TableElement el = table_element(false);
+    has_column = has_column || el.column.has_value();
+    s.elements.push_back(std::move(el));
+    if (!at_op(",")) break;
+    ++i_;
+    if (at_op(")")) break;  // SQL Server takes a comma before the closing parenthesis
+  }
+  if (!has_column) syntax();
+  expect_op(")");
+  index_options();
+  finish();
+  return s;
+}
+
+ast::CreateIndex Parser::create_index() {
+  ast::CreateIndex s;
+  expect("CREATE");
+  for (;;) {
+    if (accept("UNIQUE")) s.unique = true;
+    else if (!accept("CLUSTERED") && !accept("NONCLUSTERED")) break;
+  }
+  if (at("COLUMNSTORE") || at("XML") || at("SPATIAL") || at("FULLTEXT")) refuse(upper(cur().text) + " indexes");
+  expect("INDEX");
+  s.name = name();
+  expect("ON");
+  s.table = object_name();
+  s.columns = key_columns();
+  if (accept("INCLUDE")) key_columns();
+  if (at("WHERE")) refuse("filtered indexes");
+  if (accept("WITH")) {
+    // WITH (option = value, ...), or the old form without parentheses and values.
+    bool paren = at_op("(");
+    if (paren) ++i_;
+    for (;;) {
+      std::string option = upper(name());
+      std::string value = "ON";
+      if (at_op("=")) {
+        ++i_;
+        if (cur().kind == Token::Kind::End) syntax();
+        value = upper(t_[i_++].text);
+      }
+      if (option == "IGNORE_DUP_KEY") s.ignore_dup_key = value == "ON";
+      else if (option == "DROP_EXISTING" && value == "ON") refuse("DROP_EXISTING");
+      if (!at_op(",")) break;
+      ++i_;
+    }
+    if (paren) expect_op(")");
+  }
+  index_options();
+  finish();
+  return s;
+}
+
+ast::Drop Parser::drop() {
+  ast::Drop s;
+  expect("DROP");
+  if (accept("TABLE")) s.kind = ast::Drop::Kind::Table;
+  else if (accept("VIEW")) s.kind = ast::Drop::Kind::View;
+  else if (accept("PROC") || accept("PROCEDURE")) s.kind = ast::Drop::Kind::Procedure;
+  else if (accept("FUNCTION")) s.kind = ast::Drop::Kind::Function;
+  else if (accept("TRIGGER")) s.kind = ast::Drop::Kind::Trigger;
+  else if (accept("INDEX")) s.kind = ast::Drop::Kind::Index;
+  else if (at("SCHEMA") || at("TYPE") || at("SEQUENCE") || at("SYNONYM") || at("LOGIN") || at("USER") ||
+           at("RULE") || at("DEFAULT") || at("STATISTICS") || at("ASSEMBLY") || at("ROLE"))
+    refuse("DROP " + upper(cur().text));
+  else syntax();
+  if (at("IF") && peek().is_word("EXISTS")) {
+    s.if_exists = true;
+    i_ += 2;
+  }
+  for (;;) {
+    std::vector<std::string> parts = qualified_name();
+    ast::Drop::Object o{parts.back(), ""};
+    if (s.kind == ast::Drop::Kind::Index) {
+      if (accept("ON")) o.table = object_name();
+      else if (parts.size() >= 2) o.table = parts[parts.size() - 2];
+    }
+    s.objects.push_back(o);
+    if (!at_op(",")) break;
+    ++i_;
+  }
+  finish();
+  return s;
+}
+
 std::string Parser::rest() const {
   if (i_ >= end_) return "";
   return src_.substr(t_[i_].begin, t_[end_ - 1].end - t_[i_].begin);
@@ -419,73 +516,6 @@ void Parser::trigger_header(ast::CreateRoutine& r) {
     expect("REPLICATION");
   }
   expect("AS");
-}
-
-namespace {
-
-std::string join(const std::vector<std::string>& v) {
-  std::string out;
-  for (auto& s : v) out += (out.empty() ? "" : ",") + s;
-  return out;
-}
-
-std::string summary(const ast::Constraint& c) {
-  static const char* kinds[] = {"PK", "UQ", "CHECK", "DEFAULT"};
-  std::string out = kinds[static_cast<int>(c.kind)];
-  if (!c.name.empty()) out += " " + c.name;
-  if (!c.columns.empty()) out += "(" + join(c.columns) + ")";
-  if (!c.expr.empty()) out += " [" + c.expr.text + "]";
-  if (!c.for_column.empty()) out += " FOR " + c.for_column;
-  return out;
-}
-
-std::string summary(const ast::ColumnSpec& c) {
-  std::string out = c.name + " " + c.type.text();
-  if (c.identity)
-    out += " IDENTITY(" + std::to_string(c.identity->seed) + "," + std::to_string(c.identity->increment) + ")";
-  if (c.null == ast::ColumnSpec::Null::NotNull) out += " NOT NULL";
-  if (c.null == ast::ColumnSpec::Null::Null) out += " NULL";
-  if (c.default_value) out += " " + summary(*c.default_value);
-  if (c.with_values) out += " WITH VALUES";
-  for (auto& k : c.constraints) out += " " + summary(k);
-  return out;
-}
-
-}  // namespace
-
-std::string summary(const ast::AlterTable& s) {
-  std::string out = "ALTER TABLE " + s.table;
-  switch (s.action) {
-    case ast::AlterTable::Action::Add: {
-      std::string items;
-      for (auto& el : s.add)
-        items += (items.empty() ? "" : "; ") + (el.column ? "column " + summary(*el.column) : summary(*el.constraint));
-      return out + " ADD " + items;
-    }
-    case ast::AlterTable::Action::DropColumns: return out + " DROP COLUMN " + join(s.names);
-    case ast::AlterTable::Action::DropConstraints: return out + " DROP CONSTRAINT " + join(s.names);
-    case ast::AlterTable::Action::AlterColumn: return out + " ALTER COLUMN " + summary(s.column);
-    case ast::AlterTable::Action::SwitchTriggers:
-      return out + (s.enable ? " ENABLE" : " DISABLE") + " TRIGGER " + (s.names.empty() ? "ALL" : join(s.names));
-    case ast::AlterTable::Action::SwitchChecks:
-      return out + (s.enable ? " CHECK" : " NOCHECK") + " CONSTRAINT " + (s.names.empty() ? "ALL" : join(s.names));
-  }
-  return out;
-}
-
-std::string summary(const ast::CreateRoutine& r) {
-  static const char* kinds[] = {"PROCEDURE", "FUNCTION", "TRIGGER", "VIEW"};
-  std::string out = std::string(r.alter ? "ALTER " : "CREATE ") + kinds[static_cast<int>(r.kind)] + " " + r.name;
-  if (!r.table.empty()) out += " ON " + r.table + " " + join(r.events);
-  if (!r.columns.empty()) out += " (" + join(r.columns) + ")";
-  for (auto& p : r.params) {
-    out += " " + p.name + " " + p.type.text();
-    if (!p.default_text.empty()) out += "=" + p.default_text;
-    if (p.output) out += " OUTPUT";
-  }
-  if (!r.returns.name.empty()) out += " RETURNS " + r.returns.text();
-  out += " AS [" + (r.kind == ast::CreateRoutine::Kind::View ? r.select.text : r.body) + "]";
-  return out;
 }
 
 }  // namespace bm::data::standin

@@ -24,6 +24,9 @@ class Parser {
   // CREATE | ALTER { PROC[EDURE] | FUNCTION | TRIGGER | VIEW } ...: the header; a body runs to
   // the statement's end.
   ast::CreateRoutine create_routine();
+  ast::CreateTable create_table();
+  ast::CreateIndex create_index();
+  ast::Drop drop();
 
  private:
   const Token& cur() const { return peek(0); }
@@ -38,6 +41,7 @@ class Parser {
 
   std::string name();         // one name
   std::string object_name();  // a possibly qualified name: its last part
+  std::vector<std::string> qualified_name();  // its parts
   std::vector<std::string> names();  // name [, name ...]
   std::vector<std::string> key_columns();  // ( name [ASC|DESC] [, ...] )
   ast::Expr expression();                  // as far as an expression goes
@@ -61,9 +65,5 @@ class Parser {
   size_t begin_, i_, end_;
   const std::string& src_;
 };
-
-// A one-line summary of a tree: what the parser understood.
-std::string summary(const ast::AlterTable& s);
-std::string summary(const ast::CreateRoutine& r);
 
 }  // namespace bm::data::standin

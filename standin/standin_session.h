@@ -147,8 +147,11 @@ class StandinSession : public Session, private FunctionHost {
   void run_create(const Tokens& t, size_t b, size_t e, Params& p);
   void run_alter(const Tokens& t, size_t b, size_t e, Params& p);
   void run_drop(const Tokens& t, size_t b, size_t e);
-  void create_table(const Tokens& t, size_t& i, size_t e);
-  void create_index(const Tokens& t, size_t& i, size_t e, bool unique);
+  void create_table(const ast::CreateTable& s);
+  void check_keys(TableDef& def);
+  void create_index(const ast::CreateIndex& s);
+  void drop_index(const std::string& table, const std::string& name, bool if_exists);
+  void drop_object(ast::Drop::Kind kind, const std::string& name, bool if_exists);
   // Procedures, functions, triggers and views (exec_routines.cpp)
   void create_routine(const ast::CreateRoutine& r);
   void create_view(const ast::CreateRoutine& r);
@@ -163,7 +166,6 @@ class StandinSession : public Session, private FunctionHost {
   void alter_column(TableDef& def, const ast::ColumnSpec& spec);
   int64_t row_count(const std::string& table);
   void switch_triggers(const std::string& table, const std::string& trigger, bool enabled);
-  ColumnDef column_definition(const Tokens& t, size_t& i, size_t e, TableDef& def);
   void rebuild_table(const TableDef& def, const std::map<std::string, std::string>& fill);
   void add_key(TableDef& def, KeyDef key);
   std::string unique_object_check(const std::string& name);

@@ -175,6 +175,10 @@ const std::vector<Construct>& constructs() {
       {"AlterAddNullableDefaultLeavesExistingRowsNull",  // only new rows take the default
        {"CREATE TABLE k (a int)", "INSERT INTO k VALUES (1)", "ALTER TABLE k ADD b int DEFAULT(7)"},
        "INSERT INTO k(a) VALUES (2)", "SELECT a, b FROM k ORDER BY a", {"1|NULL", "2|7"}, ""},
+      {"AlterAddNullableDefaultWithValuesFillsExistingRows",
+       {"CREATE TABLE k (a int)", "INSERT INTO k VALUES (1)"},
+       "ALTER TABLE k ADD b int NULL CONSTRAINT df_k_b DEFAULT (7) WITH VALUES, c int DEFAULT (8)",
+       "SELECT a, b, c FROM k", {"1|7|NULL"}, ""},
       {"AlterAddIdentityNumbersExistingRows",  // in table order
        {kBuyer, kBuyerRows, "ALTER TABLE buyer ADD buyid INT IDENTITY(1,1) NOT NULL"},
        "INSERT INTO buyer(buyername) VALUES ('Bo')", "SELECT buyername, buyid FROM buyer ORDER BY buyid",

@@ -13,6 +13,10 @@ struct ParseCase {
   std::string error;  // else a fragment of the error
 };
 
+std::string summary_of(const std::string& s) { return s; }
+template <typename Tree>
+std::string summary_of(const Tree& tree) { return summary(tree); }
+
 template <typename Parse>
 void check_cases(const std::vector<ParseCase>& cases, Parse parse) {
   for (auto& c : cases) {
@@ -20,10 +24,10 @@ void check_cases(const std::vector<ParseCase>& cases, Parse parse) {
     Tokens t = tokenize(c.sql);
     Parser p(t, 0, t.size() - 1, c.sql);
     if (c.error.empty()) {
-      EXPECT_EQ(summary(parse(p)), c.tree);
+      EXPECT_EQ(summary_of(parse(p, t)), c.tree);
     } else {
       try {
-        parse(p);
+        parse(p, t);
         ADD_FAILURE() << "parsed";
       } catch (const DbError& e) {
         EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
@@ -73,7 +77,7 @@ TEST(SqlParser, AlterTable) {
           {"ALTER TABLE k FROBNICATE", "", "Incorrect syntax near 'FROBNICATE'."},
           {"ALTER TABLE k ADD a nosuchtype", "", "Column, parameter, or variable #"},
       },
-      [](Parser& p) { return p.alter_table(); });
+      [](Parser& p, const Tokens&) { return p.alter_table(); });
 }
 
 TEST(SqlParser, RoutineHeaders) {
@@ -110,7 +114,49 @@ TEST(SqlParser, RoutineHeaders) {
           {"CREATE VIEW v AS", "", "Incorrect syntax near"},
           {"CREATE VIEW v (a, ) AS SELECT 1", "", "Incorrect syntax near ')'."},
       },
-      [](Parser& p) { return p.create_routine(); });
+      [](Parser& p, const Tokens&) { return p.create_routine(); });
+}
+
+TEST(SqlParser, TablesIndexesAndDrops) {
+  const std::string cannot = "The SQL Server stand-in cannot emulate ";
+  check_cases(
+      {
+          {"CREATE TABLE dbo.stock (id int IDENTITY(1,1) NOT NULL CONSTRAINT pk_stock PRIMARY KEY CLUSTERED, "
+           "code varchar(20) COLLATE Chinese_PRC_CI_AS NULL UNIQUE, n numeric(12,2) DEFAULT (0) CHECK (n >= 0), "
+           "CONSTRAINT uq_code UNIQUE NONCLUSTERED (code, n) WITH (IGNORE_DUP_KEY = OFF) ON [PRIMARY], "
+           "CHECK (id > 0),) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY]",
+           "CREATE TABLE stock (column id int IDENTITY(1,1) NOT NULL PK pk_stock(id); column code varchar(20) NULL "
+           "UQ(code); column n numeric(12,2) DEFAULT [(0)] CHECK [n >= 0]; UQ uq_code(code,n); CHECK [id > 0])",
+           ""},
+          {"CREATE UNIQUE INDEX myindex ON Stocks_bak(书刊ID) WITH IGNORE_DUP_KEY ON [PRIMARY]",
+           "CREATE UNIQUE INDEX myindex ON Stocks_bak(书刊ID) IGNORE_DUP_KEY", ""},
+          {"CREATE NONCLUSTERED INDEX ix ON dbo.s (a DESC, b) INCLUDE (c) WITH (FILLFACTOR = 80, IGNORE_DUP_KEY = ON)",
+           "CREATE INDEX ix ON s(a,b) IGNORE_DUP_KEY", ""},
+          {"DROP TABLE IF EXISTS a, dbo.b;", "DROP TABLE IF EXISTS a,b", ""},
+          {"DROP PROC p", "DROP PROCEDURE p", ""},
+          {"DROP INDEX stock.ix_code, ix2 ON dbo.stock", "DROP INDEX stock.ix_code,stock.ix2", ""},
+          // Forms SQL Server knows and the stand-in does not.
+          {"CREATE TABLE #work (a int)", "", cannot + "temporary tables."},
+          {"CREATE TABLE t (a int, b AS a * 2)", "", cannot + "computed columns."},
+          {"CREATE TABLE t (a int, CONSTRAINT fk FOREIGN KEY (a) REFERENCES u (id))", "", cannot + "FOREIGN KEY"},
+          {"CREATE INDEX ix ON t (a) WHERE a > 0", "", cannot + "filtered indexes."},
+          {"CREATE UNIQUE INDEX ix ON t (a) WITH (DROP_EXISTING = ON)", "", cannot + "DROP_EXISTING."},
+          {"CREATE COLUMNSTORE INDEX ix ON t (a)", "", cannot + "COLUMNSTORE indexes."},
+          {"DROP SCHEMA s", "", cannot + "DROP SCHEMA."},
+          // Text SQL Server does not read either.
+          {"CREATE TABLE t ()", "", "Incorrect syntax near ')'."},
+          {"CREATE TABLE t (CONSTRAINT pk PRIMARY KEY (a))", "", "Incorrect syntax near ')'."},
+          {"CREATE TABLE t (a int) b", "", "Incorrect syntax near 'b'."},
+          {"CREATE TABLE t (a int, DEFAULT 1 FOR a)", "", "Incorrect syntax near"},
+          {"CREATE INDEX ix t (a)", "", "Incorrect syntax near 't'."},
+          {"DROP TABLE a b", "", "Incorrect syntax near 'b'."},
+          {"DROP NOTHING x", "", "Incorrect syntax near 'NOTHING'."},
+      },
+      [](Parser& p, const Tokens& t) -> std::string {
+        if (t[0].is_word("DROP")) return summary(p.drop());
+        if (t[1].is_word("TABLE")) return summary(p.create_table());
+        return summary(p.create_index());
+      });
 }
 
 }  // namespace
