@@ -32,6 +32,10 @@ struct BatchStats {
   int64_t left_out_key = 0;
   int64_t left_out_value = 0;
   std::vector<RejectedRow> rejected;  // every row left out, in source order
+  // The keys of the first rows that overwrote a row of the same key (append-update), at most
+  // kUpdatedKeysKept of them: "BOOK_ID=3, LIB_NO=1".
+  static constexpr size_t kUpdatedKeysKept = 20;
+  std::vector<std::string> updated_keys;
   std::vector<std::string> columns;   // the destination columns the job writes, in pairing order
   double seconds = 0;  // how long the job ran
   int64_t left_out() const { return left_out_key + left_out_value; }

@@ -106,7 +106,8 @@ std::string report_text(const Report& r) {
   out += table(target_rows(r), {false, false, true, true, true, true, true, true, true, true, false});
   out += "\n没有作业读取的源表：";
   out += r.unread.empty() ? "无\n" : "\n" + table(unread_rows(r), {false, true, false});
-  out += "\n目标库完整性：\n" + table(integrity_rows(r), {false, true, false});
+  out += "\n目标库完整性" + (r.checked_after.empty() ? std::string() : "（" + r.checked_after + "之后）") + "：\n" +
+         table(integrity_rows(r), {false, true, false});
   out += "\n" + r.verdict() + "\n";
   return out;
 }
@@ -148,9 +149,13 @@ std::string write_report(const std::string& dir, const std::string& name, const 
 Report deliver_report(const ReportInput& input, const std::string& dir, const std::string& name,
                       data::MessagePort& port) {
   Report report = build_report(input);
+  deliver(report, dir, name, port);
+  return report;
+}
+
+void deliver(const Report& report, const std::string& dir, const std::string& name, data::MessagePort& port) {
   std::string file = write_report(dir, name, report);
   port.report(report_text(report), file);
-  return report;
 }
 
 }  // namespace bm::reconcile

@@ -169,6 +169,17 @@ TEST_F(Gz80Import, TheRetailCustomerComesBackWhenNoImportedCustomerTakesItsNumbe
   EXPECT_EQ(target("select count(*) from bas_client"), Rows{"3"});
 }
 
+// Step 5 says the triggers are back only when "exec en_tr" ran: a missing procedure ends the step
+// with the database's error and no success box.
+TEST_F(Gz80Import, StepFiveWithoutItsProcedureIsNoSuccess) {
+  ASSERT_TRUE(dm->connect_target(gz80_definition().window.target_default));
+  fixtures::run_tsql_script("qimbookep", "DROP PROCEDURE en_tr\n");
+  EXPECT_FALSE(press("btnTR"));
+  ASSERT_EQ(port.boxes.size(), 1u) << ::testing::PrintToString(port.texts());
+  EXPECT_EQ(port.boxes[0].kind, test::RecordingPort::Box::Kind::Error);
+  EXPECT_NE(port.boxes[0].text.find("Could not find stored procedure"), std::string::npos) << port.boxes[0].text;
+}
+
 TEST_F(Gz80Import, PurchasesAndSalesWithTheirLines) {
   import_all();
   EXPECT_EQ(target("select order_no, client_id, lib_no, order_date, book_sum, money_m, money_s, rec_num, other_fee, "
