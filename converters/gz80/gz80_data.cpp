@@ -83,7 +83,8 @@ std::vector<JobDef> jobs() {
         "REMARK=booknote", "IN_PRICE=purchasediscount", "FST_LIB=totalstorage", "ISBN_CLASS=isbnkind",
         "SELL_PRICE=retaildiscount", "SELL_DISCOUNT=sellingdiscount", "DISTRIB_DISCOUNT=purchasediscount",
         "BUILD_TIME=updatetime"},
-       {}, {}, {{"bookinfo"}}},
+       // It looks up the publisher and the business kind of each book.
+       {}, {}, {{"bookinfo"}, {"Publisher", "bookkind"}}},
       // Customers and suppliers keep their own ids; the valid flag gives store and use.
       {2, "select * from buyer", "BAS_CLIENT",
        {"CLIENT_NO=buyerid", "NAME=buyername", "PHONE=BuyerPhoneNumber", "ADDRESS=buyeraddress",

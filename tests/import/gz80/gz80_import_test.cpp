@@ -11,6 +11,7 @@
 #include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/registry.h"
+#include "reconcile/census.h"
 #include "data/drivers/install.h"
 #include "tests/fixtures/bigcustomer_db.h"
 #include "tests/fixtures/gz80/gz80_db.h"
@@ -112,6 +113,9 @@ TEST_F(Gz80Import, EveryStepShowsItsMessagesAndStepSixUndoesThePreparation) {
 
 TEST_F(Gz80Import, BooksStockAndClassificationsTakeTheImportValues) {
   import_all();
+  // The book view reads the publishers too: the report does not call them unread.
+  ASSERT_TRUE(dm->copy_report);
+  for (const auto& u : dm->copy_report->unread) EXPECT_NE(reconcile::upper(u.table), "PUBLISHER");
   // Every book is usable, no main book, status 0, purchase rate 0.65 and store 'N1' whatever it
   // brought, with the three member-price flags on.
   EXPECT_EQ(target("select book_id, isbn, self_no, book_name, publish, busi_class, price, book_set, author, "
