@@ -69,6 +69,7 @@ ConverterDM::Job& ConverterDM::job(int number) {
 
 bool ConverterDM::connect_source(const std::string& field_text) {
   ledger.clear();  // another source: the jobs so far no longer account for it
+  copy_report.reset();
   try {
     source.close();
     if (definition.source_connect == SourceConnect::RebuildFromField) {
@@ -95,14 +96,12 @@ bool ConverterDM::connect_source(const std::string& field_text) {
 bool ConverterDM::connect_target(const std::string& field_text) {
   try {
     target.close();
+    // Rebuilt from the field: the file or server profile of the target's driver kind.
     if (definition.target_connect == TargetConnect::RebuildFromField) {
-      if (definition.target_profile) {
-        target.params() = definition.target_profile(field_text);
-      } else if (target.kind() == data::DriverKind::MSSQL) {
+      if (target.kind() == data::DriverKind::MSSQL)
         target.rebuild_server_profile(field_text);
-      } else {
+      else
         target.rebuild_file_profile(field_text);
-      }
     }
     target.open();
   } catch (const DbError& e) {
@@ -142,7 +141,11 @@ workflow::StepJob ConverterDM::step_job(int number, const std::string& message, 
 
 workflow::CopyStep ConverterDM::copy_step() {
   workflow::CopyStep step{*port, target, ledger, reject_log_dir, false, {}, {}, &rows_left_out};
-  step.report = [this](uint64_t press) { return report_copy(press); };
+  step.report = [this](uint64_t press) {
+    counters_repaired = false;
+    copy_report = report_copy(press);
+    return *copy_report;
+  };
   return step;
 }
 
@@ -186,25 +189,40 @@ reconcile::Report ConverterDM::report_copy(uint64_t press) {
   in.source = &source;
   in.target = &target;
   in.press = press;
+  in.counters_repaired_later = !definition.counter_repair_step.empty();
   return reconcile::deliver_report(in, reject_log_dir, definition.code, *port);
 }
 
+void ConverterDM::recheck_report(const std::string& after) {
+  if (!copy_report) return;
+  bool repair_to_come = !definition.counter_repair_step.empty() && !counters_repaired;
+  reconcile::recheck_target(*copy_report, target, after, repair_to_come);
+  reconcile::deliver(*copy_report, reject_log_dir, definition.code, *port);
+}
+
 void ConverterDM::run_actions(const std::vector<Action>& actions) {
+  bool failed = false;  // a statement since the previous message failed
   for (const auto& a : actions) {
     switch (a.kind) {
       case Action::Kind::Statement: {
         data::Query& q = query(a.target);
+        bool ran = true;
         switch (a.helper) {
-          case Helper::ExecQuiet: data::ExecQuiet(q, a.text); break;
-          case Helper::ExecShow: data::ExecShow(*port, q, a.text); break;
-          case Helper::OpenQuiet: data::OpenQuiet(q, a.text); break;
-          case Helper::OpenShow: data::OpenShow(*port, q, a.text); break;
+          case Helper::ExecQuiet: ran = data::ExecQuiet(q, a.text); break;
+          case Helper::ExecShow: ran = data::ExecShow(*port, q, a.text); break;
+          case Helper::OpenQuiet: ran = data::OpenQuiet(q, a.text); break;
+          case Helper::OpenShow: ran = data::OpenShow(*port, q, a.text); break;
         }
-        break;
+        // A quiet statement's failure is passed over by design.
+        if (!ran && (a.helper == Helper::ExecShow || a.helper == Helper::OpenShow)) failed = true;
+        continue;
       }
       case Action::Kind::Command: command(a.target).execute(); break;
       case Action::Kind::GuardedCommand: command(a.target).execute_guarded(); break;
-      case Action::Kind::Message: port->info(a.text); break;
+      case Action::Kind::Message:
+        if (!(a.after_success && failed)) port->info(a.text);
+        failed = false;
+        break;
       case Action::Kind::Custom: {
         auto it = definition.custom.find(a.target);
         if (it == definition.custom.end()) throw DbError(definition.dm_class + ": no operation " + a.target);
@@ -224,15 +242,46 @@ bool ConverterDM::press(const std::string& button, const WindowState& window) {
 
 bool ConverterDM::may_clear_target() { return migrate::may_clear_target(*port, source, target); }
 
+namespace {
+const ButtonDef* find_button(const WindowDef& w, const std::string& name) {
+  for (const auto& b : w.buttons)
+    if (b.name == name) return &b;
+  return nullptr;
+}
+}  // namespace
+
 bool ConverterDM::run_step(const std::string& button) {
   auto it = definition.steps.find(button);
-  if (it == definition.steps.end()) return true;  // a button without an action of its own
+  const ButtonDef* def = find_button(definition.window, button);
+  if (it == definition.steps.end()) {
+    if (def) return true;  // a button without an action of its own
+    throw DbError(definition.dm_class + "：窗口没有按钮 " + button);
+  }
   if (button == definition.clearing_step && ask_before_clearing) {
     if (!may_clear_target()) return false;
   } else if (migrate::refuse_same_database(*port, source, target)) {
     return false;
   }
-  run_actions(it->second);
+  if (button != definition.final_data_step()) {
+    run_actions(it->second);
+    if (button == definition.counter_repair_step) counters_repaired = true;
+    return true;
+  }
+  // The target as the run leaves it is checked also when the step ends in an error.
+  std::string after = def ? def->caption : button;
+  try {
+    run_actions(it->second);
+  } catch (...) {
+    if (button == definition.counter_repair_step) counters_repaired = true;
+    try {
+      recheck_report(after);
+    } catch (const std::exception& e) {
+      port->log(e.what());  // the step's own error is the one to show
+    }
+    throw;
+  }
+  if (button == definition.counter_repair_step) counters_repaired = true;
+  recheck_report(after);
   return true;
 }
 

@@ -3,10 +3,12 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "converters/definition.h"
+#include "converters/retail_customer.h"
 #include "data/batch_move.h"
 #include "data/command.h"
 #include "data/connection.h"
@@ -48,6 +50,13 @@ class ConverterDM {
   // What the copy jobs did since the source was connected: the report after "执  行" covers every
   // job in it, so jobs of an earlier press are not lost from view.
   reconcile::Ledger ledger;
+  // The report of the last press of "执  行", checked again after the workflow's last data step.
+  std::optional<reconcile::Report> copy_report;
+  // Whether the counter repair step ran since that press.
+  bool counters_repaired = false;
+  // The target's own retail customer '1', kept by a clearing that deletes every customer and put
+  // back whole after the copy (retail_customer.h).
+  std::optional<SavedCustomer> retail_customer;
 
   data::Query& query(const std::string& name);
   data::Command& command(const std::string& name);
@@ -73,10 +82,13 @@ class ConverterDM {
   // Presses a button of the converter's window: a connect button, execute, or a step button.
   // False when the press did not go through: a failed connect, or a refusal (run_step).
   bool press(const std::string& button, const WindowState& window);
-  // Runs the actions of a button. A failure that ends the step is thrown (data::run_step shows it).
-  // False when the step did not run: source and target are one database, or the step clears a
-  // target holding a shop and the technician said no.
+  // Runs the actions of a button. A failure that ends the step is thrown (data::run_step shows it),
+  // as is a name that is no button of the window. False when the step did not run: source and
+  // target are one database, or the step clears a target holding a shop and the technician said no.
+  // After the last data step the report of the copy is checked again and handed over.
   bool run_step(const std::string& button);
+  // The report of the last copy, its verdict on the target as it is now, written and handed over.
+  void recheck_report(const std::string& after);
   // The check the clearing step makes before it runs (migrate::may_clear_target).
   bool may_clear_target();
   // Off once an unattended run has asked before its first step.

@@ -38,6 +38,11 @@ Action message(const std::string& text) {
   a.text = text;
   return a;
 }
+Action done_message(const std::string& text) {
+  Action a = message(text);
+  a.after_success = true;
+  return a;
+}
 Action custom(const std::string& name) {
   Action a;
   a.kind = Action::Kind::Custom;

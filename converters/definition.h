@@ -35,6 +35,9 @@ struct Action {
   Helper helper = Helper::ExecShow;
   std::string target;
   std::string text;
+  // A Message that says the statements since the previous message succeeded: left out when one
+  // of them failed (its data-error box has been shown).
+  bool after_success = false;
 };
 
 Action exec_show(const std::string& query, const std::string& statement);
@@ -44,6 +47,8 @@ Action open_show(const std::string& query, const std::string& statement);
 Action command(const std::string& name);
 Action guarded_command(const std::string& name);
 Action message(const std::string& text);
+// A success message shown only when every statement since the previous message ran.
+Action done_message(const std::string& text);
 Action custom(const std::string& name);
 // The same helper and query for a list of statements.
 std::vector<Action> statements(Helper helper, const std::string& query, const std::vector<std::string>& list);
@@ -152,9 +157,6 @@ struct ConverterDefinition {
   ConnectionDef source, target;
   SourceConnect source_connect = SourceConnect::RebuildFromField;
   TargetConnect target_connect = TargetConnect::Designed;
-  // The target's lines when it is rebuilt from its field; the standard profile of its driver
-  // kind when empty.
-  std::function<std::vector<std::string>(const std::string& field)> target_profile;
 
   std::vector<std::string> source_queries;  // work queries on the source (btQry_Temp_S)
   std::vector<std::string> target_queries;  // work queries on the target (btQry_Temp_D, btQry<code>)
@@ -179,6 +181,17 @@ struct ConverterDefinition {
   // The buttons whose steps switch the target's triggers off and on again (empty when unknown):
   // an unattended run that stops after the first presses the second before it ends.
   std::string triggers_off_step, triggers_on_step;
+  // The last step that changes the target's data (value fixing, the retail customer, counters):
+  // after it the report of the copy is checked again on the target as the run leaves it. Empty:
+  // the value-fixing button btnEnd, where the window has it.
+  std::string last_data_step;
+  const std::string& final_data_step() const {
+    static const std::string value_fixing = "btnEnd";
+    return last_data_step.empty() ? value_fixing : last_data_step;
+  }
+  // The step that repairs the target's counters; empty when the workflow has none, and a counter
+  // behind its keys is then a fault of the run.
+  std::string counter_repair_step;
   // The converter's own code for Custom actions.
   std::map<std::string, std::function<void(ConverterDM&)>> custom;
 };

@@ -62,6 +62,14 @@ std::vector<std::string> data_module_problems(const ConverterDefinition& d) {
     check_actions(d, button, actions, out);
   }
 
+  // The steps the report after the copy waits for.
+  if (!d.steps.empty()) {
+    if (!d.last_data_step.empty() && !d.steps.count(d.last_data_step))
+      out.push_back("last data step " + d.last_data_step + " is no step");
+    if (!d.counter_repair_step.empty() && !d.steps.count(d.counter_repair_step))
+      out.push_back("counter repair step " + d.counter_repair_step + " is no step");
+  }
+
   std::set<int> jobs;
   for (const auto& j : d.jobs) {
     std::string name = "BatchMove" + std::to_string(j.number);

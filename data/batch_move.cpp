@@ -82,6 +82,11 @@ class Run {
   bool key_exists(const std::vector<Value>& row);
   // Overwrites the paired fields of the row with this row's key.
   void update(const std::vector<Value>& row);
+  // Counts an overwritten row and keeps the first keys.
+  void count_update(const std::vector<Value>& row, int64_t n) {
+    ++stats_.updated;
+    if (stats_.updated_keys.size() < BatchStats::kUpdatedKeysKept) stats_.updated_keys.push_back(key_text(row, n, false));
+  }
   void flush(Transaction& tx);
   // The one place that decides about a row that could not be written: a key violation or a
   // value that does not fit is left out or stops the job, as its abort switch says; anything
@@ -243,7 +248,7 @@ void Run::flush(Transaction& tx) {
       }
     }
     if (updated) {
-      ++stats_.updated;
+      count_update(batch_.row(i), batch_.number(i));
     } else {
       failure->add_context(where(batch_.number(i)));
       failed_row(std::move(*failure), batch_.number(i), key_text(batch_.row(i), batch_.number(i), false),
@@ -281,7 +286,7 @@ void Run::take(const std::vector<Value>& src, int64_t n, Transaction& tx) {
       if (key_exists(row)) {
         flush(tx);  // the rows before this one go first
         update(row);
-        ++stats_.updated;
+        count_update(row, n);
         return;
       }
     } catch (DbError& e) {

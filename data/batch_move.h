@@ -33,6 +33,10 @@ struct BatchStats {
   int64_t left_out_key = 0;
   int64_t left_out_value = 0;
   std::vector<RejectedRow> rejected;  // every row left out, in source order
+  // The keys of the first rows that overwrote a row of the same key (append-update), at most
+  // kUpdatedKeysKept of them: "BOOK_ID=3, LIB_NO=1".
+  static constexpr size_t kUpdatedKeysKept = 20;
+  std::vector<std::string> updated_keys;
   std::vector<std::string> columns;   // the destination columns the job writes, in pairing order
   // Values stored otherwise than read, per column and kind (value_changes.h); fields a step sets
   // are listed also when no row changed.

@@ -98,6 +98,25 @@ std::optional<std::vector<int64_t>> row_ints(data::Connection& c, const std::str
   }
 }
 
+namespace {
+
+// The query without a final ORDER BY, which a derived table may not carry.
+std::string without_order(const std::string& sql) {
+  std::string lower = upper(sql);
+  size_t at = lower.rfind("ORDER BY");
+  if (at == std::string::npos) return sql;
+  int depth = 0;
+  for (size_t i = at; i < lower.size(); ++i) depth += lower[i] == '(' ? 1 : lower[i] == ')' ? -1 : 0;
+  if (depth != 0) return sql;  // inside brackets: not the query's own
+  return sql.substr(0, at);
+}
+
+}  // namespace
+
+std::optional<int64_t> count_query_rows(data::Connection& c, const std::string& sql, std::string* error) {
+  return scalar_int(c, "select count(*) from (" + without_order(sql) + ") counted", error);
+}
+
 std::optional<int64_t> count_rows(data::Connection& c, const std::string& table, std::string* error) {
   std::string name;
   try {

@@ -16,6 +16,9 @@ std::vector<std::string> list_tables(data::Connection& c);
 // Rows in a table; nullopt (and the database's error in `error`) when it cannot be counted.
 std::optional<int64_t> count_rows(data::Connection& c, const std::string& table, std::string* error = nullptr);
 
+// Rows a query returns (its ORDER BY left out); nullopt when it cannot be counted.
+std::optional<int64_t> count_query_rows(data::Connection& c, const std::string& sql, std::string* error = nullptr);
+
 // The first column of the first row of a statement as a whole number; nullopt when the statement
 // fails (the error in `error`), returns no row, or the value is NULL or not a number.
 std::optional<int64_t> scalar_int(data::Connection& c, const std::string& sql, std::string* error = nullptr);

@@ -9,6 +9,9 @@ namespace bm::reconcile {
 
 namespace {
 
+const char* const kRetailName = "零售客户";
+const char* const kRetailClass = "零售";
+
 struct Reference {
   const char* table;
   const char* column;
@@ -235,13 +238,32 @@ void key_counters(data::Connection& c, std::vector<Finding>& out) {
   }
 }
 
+// The retail customer as the product ships it: number '1', named "零售客户", of the class "零售".
+// Another customer that took the number would get the till's sales.
+void retail_customer(data::Connection& c, std::vector<Finding>& out) {
+  auto n = scalar_int(c, "select count(*) from BAS_CLIENT where CLIENT_NO = '1'");
+  if (!n) return;  // no customer table
+  Finding f{Finding::Kind::RetailCustomer, "零售客户 '1'", 0, "存在"};
+  if (*n == 0) {
+    f.count = 1;
+    f.detail = "不存在";
+  } else {
+    std::string name = scalar_text(c, "select NAME from BAS_CLIENT where CLIENT_NO = '1'").value_or("");
+    std::string cls = scalar_text(c, "select CLASS from BAS_CLIENT where CLIENT_NO = '1'").value_or("");
+    if (name != kRetailName || cls != kRetailClass) {
+      f.count = 1;
+      f.detail = "客户编号 1 是“" + name + "”（类别“" + cls + "”），不是零售客户";
+    }
+  }
+  out.push_back(f);
+}
+
 }  // namespace
 
 std::vector<Finding> check_target(data::Connection& target) {
   std::vector<Finding> out;
   dangling(target, out);
-  if (auto n = scalar_int(target, "select count(*) from BAS_CLIENT where CLIENT_NO = '1'"))
-    out.push_back({Finding::Kind::RetailCustomer, "零售客户 '1'", *n > 0 ? 0 : 1, *n > 0 ? "存在" : "不存在"});
+  retail_customer(target, out);
   counter(out, "PUB_MAXID BOOKINFO（BAS_BOOKINFO.BOOK_ID）",
           scalar_int(target, "select MAX_ID from PUB_MAXID where CTYPE = 'BOOKINFO'"),
           scalar_int(target, "select max(BOOK_ID) from BAS_BOOKINFO"));

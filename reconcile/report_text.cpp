@@ -108,7 +108,8 @@ std::string report_text(const Report& r) {
   out += "\n值有改动：";
   out += r.changed.empty() ? std::string(kNoValueChanged) + "\n"
                            : "\n" + table(changed_value_rows(r.changed), {false, false, false, true, false});
-  out += "\n目标库完整性：\n" + table(integrity_rows(r), {false, true, false});
+  out += "\n目标库完整性" + (r.checked_after.empty() ? std::string() : "（" + r.checked_after + "之后）") + "：\n" +
+         table(integrity_rows(r), {false, true, false});
   out += "\n" + r.verdict() + "\n";
   return out;
 }
@@ -147,12 +148,16 @@ std::string write_report(const std::string& dir, const std::string& name, const 
 Report deliver_report(const ReportInput& input, const std::string& dir, const std::string& name,
                       data::MessagePort& port) {
   Report report = build_report(input);
+  deliver(report, dir, name, port);
+  return report;
+}
+
+void deliver(const Report& report, const std::string& dir, const std::string& name, data::MessagePort& port) {
   std::string why;
   std::string file = write_report(dir, name, report, &why);
   port.report_with_figures(report_text(report), file, report);
   if (file.empty()) port.log("核对报告无法写入文件的原因：" + why);
   port.report_verdict(report.whole());
-  return report;
 }
 
 }  // namespace bm::reconcile

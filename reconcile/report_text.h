@@ -23,6 +23,9 @@ std::string write_report(const std::string& dir, const std::string& name, const 
 Report deliver_report(const ReportInput& input, const std::string& dir, const std::string& name,
                       data::MessagePort& port);
 
+// Writes a report made earlier (e.g. checked again at the end of the run) and hands it to the port.
+void deliver(const Report& report, const std::string& dir, const std::string& name, data::MessagePort& port);
+
 // Pads text to a width in screen columns, a Chinese character taking two.
 std::string pad(const std::string& text, size_t width, bool right = false);
 

@@ -24,6 +24,30 @@ struct SourceFeed {
   // out on purpose or by construction: an inner join, a cut-off date, a condition. Empty when
   // the job reads every row.
   std::string filter;
+  // When the source sums the rows of `tables` that share a value of this column into one row
+  // (the stock of several departments per title): the job reads one row per distinct value, and
+  // the report names the rows merged and how (`merged_how`).
+  std::string merged_on;
+  std::string merged_how;
+  // Rows that arrive with another partner than the source names, because the source's lookup
+  // finds no such partner: a query on the source that lists them (a number, then the name the
+  // source gives), and what becomes of them. The report names each.
+  std::string unmatched_sql;
+  std::string unmatched_outcome;
 };
+
+// A feed whose rows may lose their partner on the way (see SourceFeed::unmatched_sql).
+inline SourceFeed unmatched_feed(SourceFeed feed, std::string sql, std::string outcome) {
+  feed.unmatched_sql = std::move(sql);
+  feed.unmatched_outcome = std::move(outcome);
+  return feed;
+}
+
+// A feed whose rows of the counted table are summed per value of `column`.
+inline SourceFeed merged_feed(SourceFeed feed, std::string column, std::string how) {
+  feed.merged_on = std::move(column);
+  feed.merged_how = std::move(how);
+  return feed;
+}
 
 }  // namespace bm::reconcile

@@ -45,6 +45,21 @@ int64_t rows_to_read(const data::BatchMove& move, const reconcile::SourceFeed& f
   return total;
 }
 
+// A job that read nothing from a source whose tables hold rows (a table an earlier step was to
+// fill from them and left empty): what to say instead of its "ok". Empty when that is not so.
+std::string nothing_read(const StepJob& job, const reconcile::JobRun& run) {
+  if (run.stats.read > 0 || !job.feed.filter.empty() || job.feed.tables.empty()) return {};
+  std::string held;
+  for (const auto& t : job.feed.tables) {
+    auto rows = reconcile::count_rows(job.move->source->connection(), t);
+    if (rows && *rows > 0) held += (held.empty() ? "" : "、") + t + "（" + std::to_string(*rows) + " 行）";
+  }
+  if (held.empty()) return {};
+  std::string what = job.caption.empty() ? job.move->destination->table_name() : job.caption;
+  return what + "：没有复制任何行：作业读的 " + reconcile::source_object(job.source_sql) + " 是空的，而源表 " + held +
+         "有数据。";
+}
+
 // Runs the job with the progress caption given; records it; says what it left out.
 void run_job(CopyStep& step, const StepJob& job, const std::string& progress_caption) {
   data::BatchMove& move = *job.move;
@@ -61,7 +76,8 @@ void run_job(CopyStep& step, const StepJob& job, const std::string& progress_cap
   }
   // Why rows went one by one, when the target could not take them faster: said once a run.
   if (std::string note = step.target.session().take_notice(); !note.empty()) step.port.log(note);
-  step.port.info(job.message);
+  std::string empty = nothing_read(job, run);
+  step.port.info(empty.empty() ? job.message : empty);
   if (run.stats.left_out() > 0) {
     if (step.rows_left_out) *step.rows_left_out += run.stats.left_out();
     // Rows a copy job passed over are never silent: how many, why, and where they are.

@@ -4,6 +4,7 @@
 #include "converters/editions/edition_order.h"
 #include "converters/editions/qim2_field_lists.h"
 #include "data/helpers.h"
+#include "converters/importer_steps.h"
 #include "migrate/trigger_lists.h"
 
 namespace bm::converters {
@@ -191,13 +192,6 @@ std::vector<JobDef> jobs() {
   };
 }
 
-// The converter copies of the standard edition's trigger lists, then the closing message.
-std::vector<Action> trigger_list(const std::vector<std::string>& list, const std::string& done) {
-  std::vector<Action> actions = statements(Helper::ExecShow, kTriggers, list);
-  actions.push_back(message(done));
-  return actions;
-}
-
 }  // namespace
 
 void add_qim2_data(ConverterDefinition& d) {
@@ -219,7 +213,9 @@ void add_qim2_data(ConverterDefinition& d) {
   d.custom["QIM2_CLEAR_TARGET"] = clear_target;
   d.custom["QIM2_CONTINUE_GENERATORS"] = continue_generators;
 
-  d.steps["btnTRClose"] = trigger_list(migrate::converter_trigger_switch_off_list(), "屏蔽触发器操作成功！");
+  // The converter copies of the standard edition's trigger lists, then the closing message.
+  d.steps["btnTRClose"] = steps::statements_then(Helper::ExecShow, kTriggers, migrate::converter_trigger_switch_off_list(),
+                                                 "屏蔽触发器操作成功！");
   d.steps["btnDesDBInit"] = {custom("QIM2_CLEAR_TARGET")};
   d.clearing_step = "btnDesDBInit";
   d.triggers_off_step = "btnTRClose";
@@ -228,7 +224,8 @@ void add_qim2_data(ConverterDefinition& d) {
   end.push_back(custom("QIM2_CONTINUE_GENERATORS"));
   end.push_back(message("目标库更新值完成！"));
   d.steps["btnEnd"] = end;
-  d.steps["btnTROpen"] = trigger_list(migrate::converter_trigger_restore_list(), "恢复触发器操作成功！");
+  d.steps["btnTROpen"] = steps::statements_then(Helper::ExecShow, kTriggers, migrate::converter_trigger_restore_list(),
+                                                "恢复触发器操作成功！");
 }
 
 }  // namespace bm::converters

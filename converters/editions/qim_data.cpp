@@ -2,6 +2,7 @@
 
 #include "converters/converter_dm.h"
 #include "converters/editions/edition_order.h"
+#include "converters/importer_steps.h"
 
 namespace bm::converters {
 
@@ -105,17 +106,6 @@ std::vector<JobDef> jobs() {
   };
 }
 
-// The target's stored procedure that switches all its triggers off or on. A procedure that does
-// not run (missing, target unreachable) ends the step with the database's error: with the
-// triggers still on, the copy would let them recount the stock it brings along, so the step must
-// not report "操作已成功".
-void call_trigger_procedure(ConverterDM& dm, const std::string& statement) {
-  data::Query& q = dm.query(kTarget);
-  q.close();
-  q.set_sql(statement);
-  q.exec_sql();
-}
-
 }  // namespace
 
 void add_qim_data(ConverterDefinition& d) {
@@ -132,20 +122,23 @@ void add_qim_data(ConverterDefinition& d) {
   // The table registry comes with the target's installation and numbers its own tables.
   d.kept = {{"SYS_TABLEDE", "新装目标库自带表登记，不复制"}};
 
-  d.custom["QIM_DIS_TR"] = [](ConverterDM& dm) { call_trigger_procedure(dm, "exec dis_tr"); };
-  d.custom["QIM_EN_TR"] = [](ConverterDM& dm) { call_trigger_procedure(dm, "exec en_tr"); };
+  // The target's procedures that switch all its triggers off or on. One that does not run ends
+  // the step with the database's error: with the triggers still on, the copy would let them
+  // recount the stock it brings along, so the step must not report "操作已成功".
+  Action triggers_off = steps::trigger_procedure(d, kTarget, "exec dis_tr");
+  Action triggers_on = steps::trigger_procedure(d, kTarget, "exec en_tr");
 
-  d.steps["btnTRClose"] = {custom("QIM_DIS_TR"), message("操作已成功")};
+  d.steps["btnTRClose"] = {triggers_off, message("操作已成功")};
   std::vector<Action> init = statements(Helper::ExecShow, kTarget, kClearTarget);
   init.push_back(message("目标库初始化完成！"));
   // The clearing ends by switching the triggers off again; when that fails the step ends with the
   // database's error, as step 1 does.
-  init.push_back(custom("QIM_DIS_TR"));
+  init.push_back(triggers_off);
   d.steps["btnDesDBInit"] = init;
   d.clearing_step = "btnDesDBInit";
   d.triggers_off_step = "btnTRClose";
   d.triggers_on_step = "btnTROpen";
-  d.steps["btnTROpen"] = {custom("QIM_EN_TR"), message("操作已成功")};
+  d.steps["btnTROpen"] = {triggers_on, message("操作已成功")};
 }
 
 }  // namespace bm::converters

@@ -16,6 +16,18 @@ std::vector<std::string> crlf(std::vector<std::string> lines) {
   return lines;
 }
 
+// A document may list one title twice, so the title number cannot number its lines: each line
+// gets a running number, and a line's number within its document is its distance from the
+// document's first line. Distinct within a document, and 1, 2, 3, ... where a document's lines
+// were entered one after the other.
+const char* const kNumberSaleLines = "ALTER TABLE OrderDetail ADD line_id INT IDENTITY(1,1) NOT NULL";
+const char* const kNumberPurchaseLines = "ALTER TABLE OrderDetailTemp ADD line_id INT IDENTITY(1,1) NOT NULL";
+std::string numbered_lines(const std::string& table) {
+  return "select d.*, d.line_id - f.first_line + 1 AS line_no from " + table +
+         " d INNER JOIN (select 单号 AS doc, MIN(line_id) AS first_line from " + table +
+         " GROUP BY 单号) f ON f.doc = d.单号 order by d.单号, d.line_id";
+}
+
 // The sum of a title's stock quantities, for the stock merge of step one.
 const char* const kLibSum = "GY_LIBUP_SQLBATCH";
 // The target's stored procedures that switch all its triggers off and on, sent as commands: a
@@ -72,33 +84,38 @@ void create_lib_sum(ConverterDM& dm) {
 
 // Step one: title numbers keep their last six characters, document numbers their last sixteen,
 // in every table that holds them (the purchase lines too, or they would no longer meet their
-// headers and titles); the stock rows merged into one row per title in Stocks_bak through a
-// unique index that ignores later duplicates, each carrying its title's total quantity.
+// headers and titles); the lines get a running number, from which the copy numbers them within
+// their document; the stock rows merged into one row per title in Stocks_bak through a unique
+// index that ignores later duplicates, each carrying its title's total quantity. A part's
+// message says it is done only when its statements ran.
 std::vector<Action> step_start() {
   std::vector<Action> a = {
       message("此步操作视源数据库数据量，可能需要大量时间，请耐心等待！"),
       exec_show(kSource, "UPDATE BookInfor SET 书刊ID=RIGHT(书刊ID,6)"),
-      message("商品资料处理完毕！"),
+      done_message("商品资料处理完毕！"),
       exec_show(kSource, "UPDATE Supplier SET 结算天数=1"),
-      message("供应商资料处理完毕！"),
+      done_message("供应商资料处理完毕！"),
       exec_show(kSource, "UPDATE OrderPurchase SET 单号=RIGHT(单号,16)"),
-      message("进/进退主表资料处理完毕！"),
+      done_message("进/进退主表资料处理完毕！"),
       exec_show(kSource, "UPDATE OrderSale SET 单号=RIGHT(单号,16)"),
-      message("销/销退主表资料处理完毕！"),
+      done_message("销/销退主表资料处理完毕！"),
       exec_show(kSource, "UPDATE OrderDetail SET 单号=RIGHT(单号,16),书刊ID=RIGHT(书刊ID,6)"),
       exec_show(kSource, "UPDATE OrderDetailTemp SET 单号=RIGHT(单号,16),书刊ID=RIGHT(书刊ID,6)"),
-      message("进/销明细表资料处理完毕！"),
+      // Quiet: on a copy prepared before, the column is there already.
+      exec_quiet(kSource, kNumberSaleLines),
+      exec_quiet(kSource, kNumberPurchaseLines),
+      done_message("进/销明细表资料处理完毕！"),
       exec_show(kSource, "UPDATE Stocks SET 单号=RIGHT(单号,16),书刊ID=RIGHT(书刊ID,6)"),
-      message("库存资料处理完毕！"),
+      done_message("库存资料处理完毕！"),
       exec_show(kSource, "SELECT TOP 1 * INTO Stocks_bak FROM Stocks"),
       exec_show(kSource, "TRUNCATE TABLE Stocks_bak"),
       exec_show(kSource, "CREATE UNIQUE INDEX myindex ON Stocks_bak(书刊ID) WITH IGNORE_DUP_KEY ON [PRIMARY]"),
       custom(kCreateLibSum),
-      message("库存合并准备工作已就绪！"),
+      done_message("库存合并准备工作已就绪！"),
       exec_show(kSource,
                 "INSERT INTO Stocks_bak(单号,书刊ID,定价,单价,成本单价,折扣,数量,仓库ID,入库时间) "
                 "SELECT 单号,书刊ID,定价,单价,成本单价,折扣,dbo.lib_sum(书刊ID),仓库ID,入库时间 FROM Stocks ORDER BY 书刊ID"),
-      message("库存资料合并处理完毕！"),
+      done_message("库存资料合并处理完毕！"),
       message("请手动完成上面说明文本框中的第三步和第四步操作，以完成源数据库和目标数据库的初始化！"),
   };
   return a;
@@ -174,10 +191,13 @@ std::vector<JobDef> jobs() {
       // The warehouse and the state are small numbers: they come from the stock row's warehouse,
       // not from the title number, which passes their range from title 32768 on and would stop
       // the job there. Step five sets both. Stocks_bak holds step one's merge, one row per title.
+      // Stocks_bak is built by step one from Stocks: Stocks is the table the rows come from.
       {12, "select * from stocks_bak order by 书刊ID", "INV_LIBUP",
        {"BOOK_ID=书刊ID", "LIB_NO=仓库ID", "LIB=数量", "STORE_NO=书刊ID", "STS=仓库ID", "STS_TIME=入库时间",
         "TRANS_FLAG=书刊ID", "TRANS_TIME=入库时间", "DISCOUNT=折扣"},
-       {}, {}, {{"Stocks_bak"}}},
+       {}, {},
+       reconcile::merged_feed({{"Stocks"}, {"Stocks_bak"}}, "书刊ID",
+                              "第一步合并到 Stocks_bak：每种图书一行，数量合计，其余取第一行")},
       {4, "select * from OrderPurchase", "PUR_LOADMASTER",
        {"ORDER_NO=单号", "CLIENT_ID=供应商ID", "LIB_NO=差错情况", "ORDER_DATE=日期", "REMARK=总件数",
         "BOOK_SUM=总数量", "MONEY_M=总码洋", "MONEY_S=总实洋", "REC_NUM=品种数量", "STORE_NO=差错情况",
@@ -191,12 +211,12 @@ std::vector<JobDef> jobs() {
         "POS_CHANGE=找赎", "NOTPAY=未结", "MEMBER_ID=会员卡号", "PAID=现结", "CTYPE=差错情况",
         "LASTUPTIME=修改时间", "IS_RATE=差错情况"},
        {}, {}, {{"OrderSale"}}},
-      {5, "select * from OrderDetailTemp order by 单号", "PUR_LOADDETAIL",
-       {"ORDER_NO=单号", "SEQ_NO=书刊ID", "BOOK_ID=书刊ID", "NUMBER=数量", "DISCOUNT=折扣", "PACK=包装数量",
+      {5, numbered_lines("OrderDetailTemp"), "PUR_LOADDETAIL",
+       {"ORDER_NO=单号", "SEQ_NO=line_no", "BOOK_ID=书刊ID", "NUMBER=数量", "DISCOUNT=折扣", "PACK=包装数量",
         "LIB_NO=包装数量", "FFLOAT1=单价", "FFLOAT2=成本单价", "FFLOAT3=未结", "FFLOAT4=现结", "PRICE=定价"},
        {}, {}, {{"OrderDetailTemp"}}},
-      {9, "select * from Orderdetail order by 单号", "SAL_SELLDETAIL",
-       {"ORDER_NO=单号", "SEQ_NO=书刊ID", "BOOK_ID=书刊ID", "NUMBER=数量", "DISCOUNT=折扣", "PACK=包装数量",
+      {9, numbered_lines("OrderDetail"), "SAL_SELLDETAIL",
+       {"ORDER_NO=单号", "SEQ_NO=line_no", "BOOK_ID=书刊ID", "NUMBER=数量", "DISCOUNT=折扣", "PACK=包装数量",
         "STS=包装数量", "LIB_NO=包装数量", "FFLOAT1=单价", "FFLOAT2=成本单价", "PRICE=定价"},
        {}, {}, {{"OrderDetail"}}},
   };

@@ -1,6 +1,7 @@
 #include "converters/gz70/gz70_data.h"
 
 #include "converters/gz70/gz70_counters.h"
+#include "converters/importer_steps.h"
 #include "converters/gz70/gz70_seq_no.h"
 
 namespace bm::converters {
@@ -147,6 +148,18 @@ std::vector<std::string> gz_member_mappings(const std::string& allowuse_line) {
 
 namespace {
 
+// The header views find a document's partner by its name: a name that no customer or supplier
+// has gives the document no partner (a sale then goes to the retail customer '1' in step 4).
+// Such documents are named in the report; a document without any name is a walk-in one.
+reconcile::SourceFeed partner_lookup(reconcile::SourceFeed feed, const std::string& table, const std::string& id,
+                                     const std::string& name, const std::string& partners, const std::string& outcome) {
+  return reconcile::unmatched_feed(std::move(feed),
+                                   "select d." + id + ", d." + name + " from " + table + " d where d." + name +
+                                       " <> '' and not exists (select 1 from " + partners + " p where p." + name +
+                                       " = d." + name + ") order by d." + id,
+                                   outcome);
+}
+
 std::vector<JobDef> jobs() {
   return {
       {1, "select * from bookinfo order by bookid", "BAS_BOOKINFO",
@@ -178,13 +191,15 @@ std::vector<JobDef> jobs() {
        {"order_no=incaseid", "client_id=sellid", "lib_no=trainpack", "lastuptime=changetime", "order_date=indate",
         "book_sum=insumbooks", "money_m=insummayang", "money_s=insumshiyang", "rec_num=insumnumber",
         "store_no=trainpack", "paid=incasepaymoney", "is_rate=inotherfee", "remark=buynote"},
-       {}, {}, {{"incase"}, {"seller", "incasepay"}}},
+       {}, {}, partner_lookup({{"incase"}, {"seller", "incasepay"}}, "incase", "incaseid", "sellername", "seller",
+                              "的供应商不在 seller 中，进货单没有供应商")},
       {8, "select * from vw_sal_rece2", "SAL_SELLMASTER",
        {"order_no=sellcaseid", "client_id=buyid", "lib_no=trainpack", "order_date=selldate",
         "discount=defaultdiscount", "book_sum=sellsumbooks", "money_m=sellsummayang", "money_s=sellsumshiyang",
         "rec_num=sellsumnumber", "store_no=store_no", "paid=sellpaymoney", "is_rate=got",
         "other_fee=sellotherfee", "ffloat1=sellsumprofit"},
-       {}, {}, {{"sellcase"}, {"buyer", "sellcasepay"}}},
+       {}, {}, partner_lookup({{"sellcase"}, {"buyer", "sellcasepay"}}, "sellcase", "sellcaseid", "buyername", "buyer",
+                              "的客户不在 buyer 中，第四步记到零售客户 '1'")},
       {5, "select * from inrecord", "PUR_LOADDETAIL",
        {"order_no=incaseid", "seq_no=inrecordid", "book_id=bookid", "number=innumber", "discount=indiscount",
         "lib_no=storageid", "cost=irbookprice", "order_dated=changetime", "lastuptime=changetime"},
@@ -198,7 +213,8 @@ std::vector<JobDef> jobs() {
        {"billno=paymoneyid", "billdate=changetime", "amount=paymoney", "biller=operator", "operator=operator",
         "remark=paymoneynote", "insertdate=changetime", "money_id=paykind", "custno=sellid",
         "lastuptime=changetime"},
-       {}, {}, {{"inpaymoney"}, {"seller"}}},
+       {}, {}, partner_lookup({{"inpaymoney"}, {"seller"}}, "inpaymoney", "paymoneyid", "sellername", "seller",
+                              "的供应商不在 seller 中，付款单没有供应商")},
       {16, "select * from incasepay", "ARP_PAYDETAIL",
        {"billno=paymoneyid", "outno=incaseid", "totalamount=incasepaymoney", "paid=incasepaymoney", "idenc=idenc",
         "FTIME1=incasepaydate", "order_dated=incasepaydate", "lastuptime=changetime"},
@@ -207,7 +223,8 @@ std::vector<JobDef> jobs() {
        {"billno=getmoneyid", "billdate=changetime", "amount=getmoney", "biller=operator", "operator=operator",
         "remark=getmoneynote", "insertdate=changetime", "money_id=paykind", "custno=buyid",
         "lastuptime=changetime"},
-       {}, {}, {{"sellgetmoney"}, {"buyer"}}},
+       {}, {}, partner_lookup({{"sellgetmoney"}, {"buyer"}}, "sellgetmoney", "getmoneyid", "buyername", "buyer",
+                              "的客户不在 buyer 中，收款单没有客户")},
       {18, "select * from sellcasepay", "ARP_RECEDETAIL",
        {"billno=getmoneyid", "outno=sellcaseid", "totalamount=sellpaymoney", "paid=sellpaymoney", "idenc=idenc",
         "FTIME1=sellpaydate", "order_dated=sellpaydate", "lastuptime=changetime"},
@@ -239,16 +256,7 @@ std::vector<Action> step_start() {
   std::vector<Action> a = statements(Helper::ExecShow, kSource, kPrepareSource);
   // A view that cannot be created ends the step before the target is cleared.
   for (const auto& v : kViews) a.push_back(command(v.name));
-  a.push_back(message("源数据库初始化完成！"));
-  for (auto& s : statements(Helper::ExecShow, kTarget, kClearTarget)) a.push_back(s);
-  a.push_back(message("目标库初始化完成！"));
-  return a;
-}
-
-std::vector<Action> step_end() {
-  std::vector<Action> a = statements(Helper::ExecShow, kTarget, kFixValues);
-  a.push_back(message("更新值操作完成！"));
-  return a;
+  return steps::prepare_then_clear(a, statements(Helper::ExecShow, kTarget, kClearTarget));
 }
 
 }  // namespace
@@ -262,9 +270,12 @@ void add_gz70_data(ConverterDefinition& d) {
 
   d.steps["btnStart"] = step_start();
   d.steps["btnGZ"] = {exec_quiet(kTriggers, "exec dis_tr")};
-  d.steps["btnEnd"] = step_end();
+  d.steps["btnEnd"] = steps::fix_values(kFixValues);
   d.steps["btnTR"] = {exec_quiet(kTriggers, "exec en_tr")};
   d.steps["btnOP"] = {custom(kRepairCounters)};
+  // Step 6 repairs the counters and is the last to touch the target's data.
+  d.counter_repair_step = "btnOP";
+  d.last_data_step = "btnOP";
   d.steps["btnGetSeq_no"] = {custom(kRenumberLines)};
   d.custom[kRepairCounters] = gz70_repair_counters;
   d.custom[kRenumberLines] = gz70_renumber_purchase_lines;

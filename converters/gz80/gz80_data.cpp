@@ -2,6 +2,7 @@
 
 #include "converters/gz70/gz70_counters.h"
 #include "converters/gz70/gz70_data.h"
+#include "converters/importer_steps.h"
 #include "converters/retail_customer.h"
 
 namespace bm::converters {
@@ -13,7 +14,6 @@ const char* const kTarget = "btQry_Temp_D";
 const char* const kTriggers = "btQryGZ";
 
 const char* const kRepairCounters = "gz80_repair_counters";
-const char* const kRetailCustomer = "gz80_restore_retail_customer";
 
 // Step 1, first half: the classification name, every customer and salesman valid, numbers for
 // customers and salesmen.
@@ -83,7 +83,8 @@ std::vector<JobDef> jobs() {
         "REMARK=booknote", "IN_PRICE=purchasediscount", "FST_LIB=totalstorage", "ISBN_CLASS=isbnkind",
         "SELL_PRICE=retaildiscount", "SELL_DISCOUNT=sellingdiscount", "DISTRIB_DISCOUNT=purchasediscount",
         "BUILD_TIME=updatetime"},
-       {}, {}, {{"bookinfo"}}},
+       // It looks up the publisher and the business kind of each book.
+       {}, {}, {{"bookinfo"}, {"Publisher", "bookkind"}}},
       // Customers and suppliers keep their own ids; the valid flag gives store and use.
       {2, "select * from buyer", "BAS_CLIENT",
        {"CLIENT_NO=buyerid", "NAME=buyername", "PHONE=BuyerPhoneNumber", "ADDRESS=buyeraddress",
@@ -141,18 +142,17 @@ std::vector<BoxJobs> execute_order() {
   };
 }
 
-std::vector<Action> step_start() {
-  std::vector<Action> a = statements(Helper::ExecShow, kSource, kPrepareSource);
-  a.push_back(message("源数据库初始化完成！"));
-  for (auto& s : statements(Helper::ExecShow, kTarget, kClearTarget)) a.push_back(s);
-  a.push_back(message("目标库初始化完成！"));
-  return a;
+std::vector<Action> step_start(ConverterDefinition& d) {
+  // The clearing deletes every customer: the target's own retail customer is kept first.
+  std::vector<Action> clear = {save_retail_customer_action(d, kTarget)};
+  steps::append(clear, statements(Helper::ExecShow, kTarget, kClearTarget));
+  return steps::prepare_then_clear(statements(Helper::ExecShow, kSource, kPrepareSource), clear);
 }
 
-std::vector<Action> step_end() {
+std::vector<Action> step_end(ConverterDefinition& d) {
   std::vector<Action> a = statements(Helper::ExecShow, kTarget, kFixValues);
-  // Step 1 deleted every customer, the retail customer '1' too.
-  a.push_back(custom(kRetailCustomer));
+  // Step 1 deleted every customer, the retail customer '1' too: it comes back as it was.
+  a.push_back(restore_retail_customer_action(d, kTarget));
   a.push_back(message("更新值操作完成！"));
   return a;
 }
@@ -173,13 +173,16 @@ void add_gz80_data(ConverterDefinition& d) {
   d.jobs = jobs();
   d.execute_order = execute_order();
 
-  d.steps["btnStart"] = step_start();
+  d.steps["btnStart"] = step_start(d);
   d.steps["btnGZ"] = {exec_quiet(kTriggers, "exec dis_tr")};
-  d.steps["btnEnd"] = step_end();
-  d.steps["btnTR"] = {exec_quiet(kTriggers, "exec en_tr"), message("还原操作成功！")};
+  d.steps["btnEnd"] = step_end(d);
+  // Only a procedure that ran is followed by the success message.
+  d.steps["btnTR"] = {steps::trigger_procedure(d, kTriggers, "exec en_tr"), message("还原操作成功！")};
   d.steps["btnOP"] = step_op();
+  // Step 6 repairs the counters and is the last to touch the target's data.
+  d.counter_repair_step = "btnOP";
+  d.last_data_step = "btnOP";
   d.custom[kRepairCounters] = gz70_repair_counters;
-  d.custom[kRetailCustomer] = [](ConverterDM& dm) { restore_retail_customer(dm, kTarget); };
 }
 
 }  // namespace bm::converters

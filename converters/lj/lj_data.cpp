@@ -1,5 +1,6 @@
 #include "converters/lj/lj_data.h"
 
+#include "converters/importer_steps.h"
 #include "converters/retail_customer.h"
 #include "migrate/trigger_lists.h"
 
@@ -87,9 +88,11 @@ std::vector<JobDef> jobs() {
   };
 }
 
-std::vector<Action> step_start() {
+std::vector<Action> step_start(ConverterDefinition& d) {
   std::vector<Action> a = statements(Helper::ExecShow, kSource, kPrepareSource);
   a.push_back(message("源数据库初始化完成！"));
+  // The clearing deletes every customer: the target's own retail customer is kept first.
+  a.push_back(save_retail_customer_action(d, kTarget));
   for (auto& s : statements(Helper::ExecShow, kTarget, kClearTarget)) a.push_back(s);
   // Unguarded: a trigger left over from an earlier step 1 ends the step here.
   for (const auto& t : kTemporaryTriggers) a.push_back(command(t.name));
@@ -97,29 +100,17 @@ std::vector<Action> step_start() {
   return a;
 }
 
-std::vector<Action> step_end() {
+std::vector<Action> step_end(ConverterDefinition& d) {
   std::vector<Action> a = statements(Helper::ExecShow, kTarget, kFixValues);
-  // Step 1 deleted every customer, the retail customer '1' too.
-  a.push_back(exec_show(kTarget, kRestoreRetailCustomer));
+  // Step 1 deleted every customer, the retail customer '1' too: it comes back as it was.
+  a.push_back(restore_retail_customer_action(d, kTarget));
   a.push_back(message("更新值操作完成！"));
-  return a;
-}
-
-// The converter copies of the standard edition's trigger lists (no TR_LOADDETAIL_DEL1).
-std::vector<Action> trigger_list(const std::vector<std::string>& list, const std::string& done) {
-  std::vector<Action> a = statements(Helper::ExecShow, kTriggers, list);
-  a.push_back(message(done));
   return a;
 }
 
 }  // namespace
 
 void add_lj_data(ConverterDefinition& d) {
-  // The target is the file named in the target field.
-  d.target_profile = [](const std::string& path) {
-    return std::vector<std::string>{"SERVER NAME=" + path, "USER NAME=SYSDBA", "PASSWORD=415903",
-                                    "SQLPASSTHRU MODE=SHARED AUTOCOMMIT"};
-  };
   d.commands = kTemporaryTriggers;
   d.mode = data::BatchMode::Append;
   d.abort_switches = true;
@@ -130,10 +121,13 @@ void add_lj_data(ConverterDefinition& d) {
       {"cbxbas_provide", {{3, "供应商资料ok"}}},
   };
 
-  d.steps["btnStart"] = step_start();
-  d.steps["btnTR_Close"] = trigger_list(migrate::converter_trigger_switch_off_list(), "屏蔽操作成功！");
-  d.steps["btnEnd"] = step_end();
-  d.steps["btnTR_Open"] = trigger_list(migrate::converter_trigger_restore_list(), "还原操作成功！");
+  d.steps["btnStart"] = step_start(d);
+  // The converter copies of the standard edition's trigger lists (no TR_LOADDETAIL_DEL1).
+  d.steps["btnTR_Close"] =
+      steps::statements_then(Helper::ExecShow, kTriggers, migrate::converter_trigger_switch_off_list(), "屏蔽操作成功！");
+  d.steps["btnEnd"] = step_end(d);
+  d.steps["btnTR_Open"] =
+      steps::statements_then(Helper::ExecShow, kTriggers, migrate::converter_trigger_restore_list(), "还原操作成功！");
 }
 
 }  // namespace bm::converters

@@ -1,5 +1,6 @@
 #include "converters/qc/qc_data.h"
 
+#include "converters/importer_steps.h"
 #include "converters/qc/qc_customers.h"
 #include "converters/qc/qc_returns.h"
 
@@ -285,10 +286,7 @@ std::vector<Action> step_start() {
   for (auto& s : statements(Helper::ExecShow, kSource, return_document_preparation())) a.push_back(s);
   a.push_back(custom(kKeepRetailCustomer));
   for (const auto& v : kViews) a.push_back(guarded_command(v.name));
-  a.push_back(message("源数据库初始化完成！"));
-  for (auto& s : statements(Helper::ExecShow, kTarget, layout_clear_target())) a.push_back(s);
-  a.push_back(message("目标库初始化完成！"));
-  return a;
+  return steps::prepare_then_clear(a, statements(Helper::ExecShow, kTarget, layout_clear_target()));
 }
 
 std::vector<Action> step_end() {

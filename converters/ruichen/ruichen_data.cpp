@@ -1,5 +1,6 @@
 #include "converters/ruichen/ruichen_data.h"
 
+#include "converters/importer_steps.h"
 #include "converters/qc/qc_customers.h"
 #include "converters/qc/qc_data.h"
 #include "converters/qc/qc_returns.h"
@@ -68,14 +69,19 @@ const std::vector<CommandDef> kViews = {
       "dbo.spzlk ON dbo.th_from_content.sp_code = dbo.spzlk.sp_code INNER JOIN",
       "dbo.th_from_title ON dbo.th_from_content.dh = dbo.th_from_title.dh"}},
     layout_sale_totals_view("RC_SAL_SELLMASTER"),
+    // One row per title: the stock of every department summed. The stock job writes one row per
+    // title and warehouse, and every department is warehouse 1, so with one row per department
+    // the last one overwrote the others. The discount is the title's own (spzlk.sh_zk), the same
+    // in every department; the store is the lowest department code, the main store '0001' where
+    // the title is stocked there.
     {"RC_INV_LIBUP",
      true,
      {"CREATE VIEW dbo.vw_lib",
       "AS",
-      "SELECT dbo.spzlk.*,  dbo.bmqty_table.now_qty, ",
-      "dbo.bmqty_table.bm_code,dbo.bmqty_table.lib_no ",
+      "SELECT dbo.spzlk.*, stock.now_qty, stock.bm_code, stock.lib_no",
       "FROM dbo.spzlk INNER JOIN",
-      "dbo.bmqty_table ON dbo.spzlk.sp_code = dbo.bmqty_table.sp_code"}},
+      "(SELECT sp_code, SUM(now_qty) AS now_qty, MIN(bm_code) AS bm_code, MIN(lib_no) AS lib_no",
+      " FROM dbo.bmqty_table GROUP BY sp_code) stock ON dbo.spzlk.sp_code = stock.sp_code"}},
 };
 
 // Step 4 up to the walk-in customer: document types by the sign of the amount, store 'N1' (for
@@ -151,26 +157,23 @@ std::vector<JobDef> jobs() {
       {12, "select * from vw_lib order by bookid", "INV_LIBUP",
        {"book_id=bookid", "lib_no=lib_no", "lib=now_qty", "store_no=bm_code", "discount=sh_zk",
         "lastuptime=change_date"},
-       {}, {}, {{"bmqty_table"}, {"spzlk"}, "视图 vw_lib 内连接 spzlk：商品编码在图书资料中找不到的库存不读取"}},
+       {}, {},
+       reconcile::merged_feed({{"bmqty_table"}, {"spzlk"}, "视图 vw_lib 内连接 spzlk：商品编码在图书资料中找不到的库存不读取"},
+                              "sp_code", "各部门的库存按图书合计，折扣取图书自己的 sh_zk")},
   };
   for (auto& j : layout_document_jobs()) own.push_back(std::move(j));
   return own;
 }
 
-void append(std::vector<Action>& to, const std::vector<Action>& more) { to.insert(to.end(), more.begin(), more.end()); }
-
 std::vector<Action> step_start() {
   std::vector<Action> a = statements(Helper::ExecShow, kSource, kPrepareSource);
   // The return headers and lines get the number and type their copy jobs read: without them the
   // execute step stopped at the purchase returns and copied nothing after them.
-  append(a, statements(Helper::ExecShow, kSource, return_document_preparation()));
+  steps::append(a, statements(Helper::ExecShow, kSource, return_document_preparation()));
   // A Ruichen customer coded '1' would overwrite the retail customer and take the walk-in sales.
   a.push_back(custom(kKeepRetailCustomer));
   for (const auto& v : kViews) a.push_back(guarded_command(v.name));
-  a.push_back(message("源数据库初始化完成！"));
-  append(a, statements(Helper::ExecShow, kTarget, layout_clear_target()));
-  a.push_back(message("目标库初始化完成！"));
-  return a;
+  return steps::prepare_then_clear(a, statements(Helper::ExecShow, kTarget, layout_clear_target()));
 }
 
 std::vector<Action> step_end() {
@@ -178,8 +181,7 @@ std::vector<Action> step_end() {
   // Returns come without an amount, so the sign rule typed them 'L': they get their 'R' back before
   // the walk-in customer's sales, returns included, become 'T'.
   a.push_back(custom(kKeepReturns));
-  append(a, statements(Helper::ExecShow, kTarget, kRetailSales));
-  a.push_back(message("更新值操作完成！"));
+  steps::append(a, steps::fix_values(kRetailSales));
   return a;
 }
 

@@ -1,5 +1,7 @@
 #include "converters/yh/yh_data.h"
 
+#include "converters/importer_steps.h"
+
 namespace bm::converters {
 
 namespace {
@@ -132,8 +134,11 @@ std::vector<JobDef> jobs() {
       {12, "select * from view_bookinfo order by book_id", "INV_LIBUP",
        {"book_id=book_id", "lib_no=h_exist", "discount=h_discount", "lib=h_amount", "store_no=h_exist"}, {}, {},
        kStockFeed},
+      // The warehouse is step four's (1): the supplier balance (stock_arrear) is no warehouse, and
+      // a balance with decimals does not fit the small number, which left the header out while
+      // its lines arrived.
       {4, "select * from yw_jh", "PUR_LOADMASTER",
-       {"order_no=jh_id", "client_id=f_id", "lib_no=stock_arrear", "order_date=stock_date", "book_sum=total_amount",
+       {"order_no=jh_id", "client_id=f_id", "order_date=stock_date", "book_sum=total_amount",
         "money_m=total_money", "money_s=real_money", "rec_num=total_count", "store_no=station_id"},
        {}, {}, {{"yw_jh"}}},
       {8, "select * from db_ls", "SAL_SELLMASTER",
@@ -177,12 +182,6 @@ std::vector<Action> step_start() {
   return a;
 }
 
-std::vector<Action> step_end() {
-  std::vector<Action> a = statements(Helper::ExecShow, kTarget, kFixValues);
-  a.push_back(message("更新值操作完成！"));
-  return a;
-}
-
 }  // namespace
 
 void add_yh_data(ConverterDefinition& d) {
@@ -196,7 +195,7 @@ void add_yh_data(ConverterDefinition& d) {
   // Step 1 merges: it clears no table of the target but the categories, so it asks nothing.
   d.clearing_step.clear();
   d.steps["btnTR_Close"] = {exec_quiet(kTarget, "exec dis_tr")};
-  d.steps["btnEnd"] = step_end();
+  d.steps["btnEnd"] = steps::fix_values(kFixValues);
   d.steps["btnTR_Open"] = {exec_quiet(kTarget, "exec en_tr")};
 }
 

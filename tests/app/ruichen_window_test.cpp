@@ -77,7 +77,7 @@ TEST(RuichenWindow, ImportsTheShopStepByStep) {
             (Rows{"1|9787020002207|人民文学|0.8500|N1", "2|9787100077241|商务|0.9000|N1",
                   "3|978750001234567890|人民文学|0.7800|N1", "4|9787999999999|||N1"}));
   EXPECT_EQ(rows(target, "select book_id, lib, store_no, discount from inv_libup order by book_id"),
-            (Rows{"1|8|N1|0.6500", "2|5|N1|0.7500", "3|-2|0002|0.3300", "4|4|N1|"}));
+            (Rows{"1|11|N1|0.6500", "2|5|N1|0.7500", "3|-2|0002|0.3300", "4|4|N1|"}));
   EXPECT_EQ(rows(target, "select order_no, client_id, ctype from sal_sellmaster order by order_no"),
             (Rows{"THT001|K01|R", "THT002|1|T", "THT003|RC1|R", "XS001|K01|L", "XS002|1|T", "XS003|1|T",
                   "XS004|RC1|L"}));

@@ -102,8 +102,11 @@ TEST_F(ConverterPattern, StepOneGoesOnAfterShownFailuresAndStopsAtAFailingComman
 
   port.clear();
   dm.run_step("btnBatchMove");
-  dm.run_step("btnNoAction");
   EXPECT_EQ(port.texts(), (std::vector<std::string>{"勾选选项表导入数据！"}));
+  // A name that is no button of the window is refused, not taken for a button without an action.
+  EXPECT_THROW(dm.run_step("btnNoAction"), data::DbError);
+  EXPECT_FALSE(data::run_step(port, [&] { dm.press("btnNoSuchStep", {}); }));
+  EXPECT_NE(port.boxes.back().text.find("btnNoSuchStep"), std::string::npos);
 }
 
 TEST_F(ConverterPattern, ExecuteRunsTickedBoxesInTheConvertersOrderAndReportsRowsLeftOut) {

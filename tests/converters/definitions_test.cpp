@@ -236,12 +236,6 @@ TEST_P(Window, ConnectionsAndWorkQueries) {
   EXPECT_EQ(d.target.designed, e.target_designed);
   EXPECT_EQ(d.source_connect, e.source_connect);
   EXPECT_EQ(d.target_connect, e.target_connect);
-  // Every rebuilt target takes the standard profile of its driver kind.
-  if (d.target_profile) {
-    auto standard = d.target.kind == data::DriverKind::MSSQL ? data::profiles::server_profile("x")
-                                                              : data::profiles::file_profile("x");
-    EXPECT_EQ(d.target_profile("x"), standard);
-  }
   EXPECT_EQ(std::set<std::string>(d.source_queries.begin(), d.source_queries.end()),
             std::set<std::string>(e.source_queries.begin(), e.source_queries.end()));
   EXPECT_EQ(std::set<std::string>(d.target_queries.begin(), d.target_queries.end()),

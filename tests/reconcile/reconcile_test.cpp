@@ -133,9 +133,11 @@ TEST_F(Reconcile, EveryKindOfLossIsNamed) {
                            std::string("源表 books：1 行没有作业读取（") + kCutOff + "）",
                            std::string("源表 lines：1 行没有作业读取（") + kInnerJoin + "）",
                            "源表 notes（1 行）没有作业读取",
-                           "PUR_LOADDETAIL 的明细没有单据头 PUR_LOADMASTER：1 行",
-                           "PUR_LOADDETAIL 指向不存在的图书：1 行",
                        }));
+  EXPECT_EQ(r.target_faults, (std::vector<std::string>{
+                                 "PUR_LOADDETAIL 的明细没有单据头 PUR_LOADMASTER：1 行",
+                                 "PUR_LOADDETAIL 指向不存在的图书：1 行",
+                             }));
 
   const auto& books = line(r, "BAS_BOOKINFO");
   EXPECT_EQ(books.source_rows, 3);
@@ -180,10 +182,23 @@ TEST_F(Reconcile, ACleanRunIsWhole) {
     if (f.kind != reconcile::Finding::Kind::Counter) {
       EXPECT_TRUE(f.ok()) << f.what;
     }
-  // The book counter of a fresh target is behind the imported titles until the counters are
-  // repaired: named, but the rows are all there.
+  // The book counter of a fresh target is behind the imported titles, and this workflow has no
+  // step that repairs counters: named as a problem, but the rows are all there.
+  EXPECT_TRUE(r.counters_behind.empty());
+  ASSERT_FALSE(r.counter_faults.empty());
+  EXPECT_NE(r.counter_faults[0].find("PUB_MAXID BOOKINFO"), std::string::npos);
+  EXPECT_NE(r.verdict().find("问题：计数器低于最大键，本流程没有修复计数器的步骤"), std::string::npos) << r.verdict();
+  EXPECT_EQ(r.verdict().find("修复计数器的步骤会改正"), std::string::npos) << r.verdict();
+
+  // Where a later step repairs the counters, the report says that step will.
+  definition.counter_repair_step = "btnOP";
+  definition.steps["btnOP"] = {};
+  dm.reset();
+  r = execute();
   ASSERT_FALSE(r.counters_behind.empty());
-  EXPECT_NE(r.counters_behind[0].find("PUB_MAXID BOOKINFO"), std::string::npos);
+  EXPECT_TRUE(r.counter_faults.empty());
+  EXPECT_NE(r.verdict().find("计数器低于最大键（修复计数器的步骤会改正）：PUB_MAXID BOOKINFO"), std::string::npos)
+      << r.verdict();
 }
 
 // A job that read its table whole stands for the table's rows only in the press that ran it:
@@ -194,6 +209,43 @@ TEST_F(Reconcile, RowsAddedAfterAnEarlierPressAreNotTakenAsRead) {
   execute({"cbxpur_loaddetail"});
   // The report shown after the press (the one returned is made again, counting every table).
   EXPECT_NE(shown.text.find("源表 heads：1 行没有作业读取（原因不明）"), std::string::npos) << shown.text;
+}
+
+// A job that stops at a row that will not go in: that row and the rows after it are counted as
+// not read, never as arrived or "left out 0".
+TEST_F(Reconcile, AStoppedJobCountsTheRowsItDidNotReach) {
+  fixtures::run_tsql_script("shop", "INSERT INTO heads VALUES ('JH3', NULL)");
+  fixtures::run_tsql_script("qimbookep", "INSERT INTO PUR_LOADMASTER (ORDER_NO) VALUES ('JH2')");
+  definition.jobs[1].mode = data::BatchMode::Append;
+  definition.jobs[1].abort_switches = true;
+  dm = std::make_unique<ConverterDM>(definition, port);
+  dm->reject_log_dir = dir.file("reports");
+  ASSERT_TRUE(dm->connect_source("shop"));
+  ASSERT_TRUE(dm->connect_target("qimbookep"));
+  port.clear();
+  EXPECT_FALSE(data::run_step(port, [&] { dm->press(names::kExecute, {.ticked = {"cbxpur_loadmaster"}}); }));
+  ASSERT_TRUE(dm->copy_report);
+  const reconcile::Report& r = *dm->copy_report;
+  const auto& heads = line(r, "PUR_LOADMASTER");
+  EXPECT_EQ(heads.source_rows, 3);
+  EXPECT_EQ(heads.inserted, 1);
+  EXPECT_EQ(heads.left_out_key + heads.left_out_value, 0);
+  EXPECT_EQ(heads.not_read, 2) << "JH2, which stopped the job, and JH3 after it";
+  EXPECT_NE(heads.note.find("BatchMove4 没有读到 2 行"), std::string::npos) << heads.note;
+  ASSERT_FALSE(r.missing.empty());
+  EXPECT_EQ(r.missing[0].rfind("BatchMove4（PUR_LOADMASTER）中途停止，2 行未读取：", 0), 0u) << r.missing[0];
+}
+
+// Customer '1' is the retail customer only with the name and class the product ships it with.
+TEST_F(Reconcile, ACustomerNumberedOneIsNotTheRetailCustomerByItsNumberAlone) {
+  fixtures::run_tsql_script("qimbookep", "UPDATE BAS_CLIENT SET NAME='厦门大学图书馆', CLASS='单位' WHERE CLIENT_NO='1'");
+  reconcile::Report r = execute();
+  EXPECT_FALSE(r.whole());
+  EXPECT_EQ(r.target_faults,
+            std::vector<std::string>{"零售客户 '1'：客户编号 1 是“厦门大学图书馆”（类别“单位”），不是零售客户"});
+  fixtures::run_tsql_script("qimbookep", "DELETE FROM BAS_CLIENT WHERE CLIENT_NO='1'");
+  r = execute();
+  EXPECT_EQ(r.target_faults, std::vector<std::string>{"目标库没有零售客户 '1'"});
 }
 
 }  // namespace

@@ -128,8 +128,8 @@ TEST_F(GyImport, StepOneShortensNumbersAndMergesTheStock) {
             (Rows{"2012051500000001", "2012051600000002", "2012051700000003"}));
   // Purchase lines as well as sales lines: they must still meet their headers and titles.
   EXPECT_EQ(source("select 单号, 书刊ID from OrderDetailTemp order by 1, 2"),
-            (Rows{"2012050100000001|000101", "2012050100000001|000102", "2012050300000002|054321",
-                  "2012050400000003|000102"}));
+            (Rows{"2012050100000001|000101", "2012050100000001|000101", "2012050100000001|000102",
+                  "2012050300000002|054321", "2012050400000003|000102"}));
   EXPECT_EQ(source("select 单号, 书刊ID from OrderDetail order by 1, 2"),
             (Rows{"2012051500000001|000101", "2012051500000001|000102", "2012051600000002|054321",
                   "2012051700000003|000101"}));
@@ -147,9 +147,11 @@ TEST_F(GyImport, StepOneAgainRebuildsTheMergedStock) {
   EXPECT_TRUE(press("btnStart"));
   // The table and its index exist already, the function too: the merge runs again into the
   // emptied table, with the same result.
+  // The preparation's statements failed, so it is not called ready; the merge itself ran.
   Rows expected = kStepOneMessages;
-  auto before = [&](const char* text) { return std::find(expected.begin(), expected.end(), text); };
-  expected.insert(before("库存合并准备工作已就绪！"),
+  auto at = [&](const char* text) { return std::find(expected.begin(), expected.end(), text); };
+  expected.erase(at("库存合并准备工作已就绪！"));
+  expected.insert(at("库存资料合并处理完毕！"),
                   {"系统数据出错:SELECT TOP 1 * INTO Stocks_bak FROM Stocks",
                    "系统数据出错:CREATE UNIQUE INDEX myindex ON Stocks_bak(书刊ID) WITH IGNORE_DUP_KEY ON [PRIMARY]"});
   EXPECT_EQ(port.texts(), expected);
@@ -228,19 +230,21 @@ TEST_F(GyImport, PurchasesAndSalesWithTheirTypes) {
             (Rows{"2012051500000001|1001|1|2012-05-15 10:30:00|1|4|288.80|231.04|2|N1|0|1|0.00|0.00|231.04||0.00|L|0",
                   "2012051600000002|1002|1|2012-05-16 15:45:00|0|1|0.00||1|N1|0|1|50.00|10.50|0.00|VIP0001|39.50|L|0",
                   "2012051700000003|1001|1|2012-05-17 09:05:00|0|-1|-59.70|-47.76|1|N1|0|1|0.00|0.00|-47.76||0.00|R|0"}));
-  // The line number is the title number; unit and cost price in the spare fields.
+  // Lines are numbered within their document, so a receipt that lists a title twice keeps both
+  // lines; unit and cost price in the spare fields.
   EXPECT_EQ(target("select order_no, seq_no, book_id, number, discount, pack, lib_no, ffloat1, ffloat2, ffloat3, "
                    "ffloat4, price from pur_loaddetail order by order_no, seq_no"),
-            (Rows{"2012050100000001|101|101|10|0.6000|1|1|35.8200|35.8200|358.2000|0.0000|59.70",
-                  "2012050100000001|102|102|5|0.6000|1|1|65.9400|65.9400|329.7000|0.0000|109.90",
-                  "2012050300000002|54321|54321|7|0.5500|1|1|21.7300|21.7300|0.0000|0.0000|39.50",
-                  "2012050400000003|102|102|-1|0.6500|1|1|71.4400|71.4400|0.0000|-71.4400|109.90"}));
+            (Rows{"2012050100000001|1|101|10|0.6000|1|1|35.8200|35.8200|358.2000|0.0000|59.70",
+                  "2012050100000001|2|102|5|0.6000|1|1|65.9400|65.9400|329.7000|0.0000|109.90",
+                  "2012050100000001|3|101|2|0.5000|1|1|29.8500|29.8500|59.7000|0.0000|59.70",
+                  "2012050300000002|1|54321|7|0.5500|1|1|21.7300|21.7300|0.0000|0.0000|39.50",
+                  "2012050400000003|1|102|-1|0.6500|1|1|71.4400|71.4400|0.0000|-71.4400|109.90"}));
   EXPECT_EQ(target("select order_no, seq_no, book_id, number, discount, pack, sts, lib_no, ffloat1, ffloat2, price "
                    "from sal_selldetail order by order_no, seq_no"),
-            (Rows{"2012051500000001|101|101|3|0.8000|1|0|1|47.7600|35.8200|59.70",
-                  "2012051500000001|102|102|1|0.8000|1|0|1|87.9200|65.9400|109.90",
-                  "2012051600000002|54321|54321|1|1.0000|1|0|1|39.5000|21.7300|39.50",
-                  "2012051700000003|101|101|-1|0.8000|1|0|1|47.7600|35.8200|59.70"}));
+            (Rows{"2012051500000001|1|101|3|0.8000|1|0|1|47.7600|35.8200|59.70",
+                  "2012051500000001|2|102|1|0.8000|1|0|1|87.9200|65.9400|109.90",
+                  "2012051600000002|1|54321|1|1.0000|1|0|1|39.5000|21.7300|39.50",
+                  "2012051700000003|1|101|-1|0.8000|1|0|1|47.7600|35.8200|59.70"}));
   // Every line meets its header and its title.
   EXPECT_EQ(target("select count(*) from pur_loaddetail d where not exists (select 1 from pur_loadmaster m where "
                    "m.order_no=d.order_no) or not exists (select 1 from bas_bookinfo b where b.book_id=d.book_id)"),
@@ -288,6 +292,39 @@ TEST_F(GyImport, ASecondCopyStopsAtTheFirstTitleAndNamesIt) {
   EXPECT_NE(port.boxes[0].text.find("BAS_BOOKINFO"), std::string::npos) << port.boxes[0].text;
   EXPECT_NE(port.boxes[0].text.find("101"), std::string::npos) << port.boxes[0].text;
   EXPECT_EQ(target("select count(*) from bas_bookinfo"), Rows{"3"});
+}
+
+// The merge into Stocks_bak fails (a Stocks_bak left behind with a column the merge does not
+// fill): step one says so and not that the merge is done; the stock job says it read nothing while
+// Stocks holds rows, and the report counts Stocks, one row per title, as not arrived.
+TEST_F(GyImport, AFailedStockMergeIsNeverCalledDone) {
+  fixtures::run_tsql_script("Aduse",
+                            "CREATE TABLE Stocks_bak (单号 varchar(30), 书刊ID varchar(20) NOT NULL, 仓库ID int, 数量 int, "
+                            "定价 money, 单价 money, 成本单价 money, 折扣 numeric(9,4), 入库时间 datetime, "
+                            "备注 varchar(20) NOT NULL)\n");
+  connect();
+  step("btnStart");
+  const Rows& one = shown["btnStart"];
+  const std::string failed_merge = "系统数据出错:INSERT INTO Stocks_bak(单号,书刊ID,定价,单价,成本单价,折扣,数量,仓库ID,入库时间) "
+                                   "SELECT 单号,书刊ID,定价,单价,成本单价,折扣,dbo.lib_sum(书刊ID),仓库ID,入库时间 FROM "
+                                   "Stocks ORDER BY 书刊ID";
+  EXPECT_NE(std::find(one.begin(), one.end(), failed_merge), one.end()) << ::testing::PrintToString(one);
+  EXPECT_EQ(std::find(one.begin(), one.end(), "库存资料合并处理完毕！"), one.end()) << ::testing::PrintToString(one);
+  EXPECT_EQ(one.back(), kStepOneMessages.back());
+
+  change_types_by_hand();
+  step(names::kExecute);
+  const Rows& copied = shown[names::kExecute];
+  EXPECT_EQ(std::find(copied.begin(), copied.end(), "库存资料ok"), copied.end()) << ::testing::PrintToString(copied);
+  EXPECT_NE(std::find(copied.begin(), copied.end(),
+                      "所有库存：没有复制任何行：作业读的 stocks_bak 是空的，而源表 Stocks（6 行）有数据。"),
+            copied.end())
+      << ::testing::PrintToString(copied);
+  reconcile::Report r = *dm->copy_report;
+  EXPECT_FALSE(r.whole());
+  EXPECT_NE(std::find(r.missing.begin(), r.missing.end(), "源表 Stocks：3 行没有作业读取（原因不明）"), r.missing.end())
+      << r.verdict();
+  for (const auto& u : r.unread) EXPECT_NE(u.table, "Stocks") << "Stocks is read, through Stocks_bak";
 }
 
 TEST_F(GyImport, ConnectButtonsRebuildBothProfilesFromTheirFields) {

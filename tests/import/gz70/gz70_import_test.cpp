@@ -1,5 +1,6 @@
 // The GZ70 import end to end: a GZ70 database imported into a freshly installed big-customer
 // database by pressing the window's buttons in caption order.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -121,6 +122,23 @@ TEST_F(Gz70Import, SettlementsComeOverEvenWhenTheirPartnerMatchesNothing) {
             (Rows{"1|360.00|分两次收|2", "2|59.70|门市零售|", "3|-108.80|退货退款|"}));
   EXPECT_EQ(target("select billno, idenc, outno, paid from arp_recedetail order by idenc"),
             (Rows{"1|1|2001|300.00", "1|2|2001|60.00", "2|3|2003|59.70", "3|4|2004|-108.80"}));
+}
+
+// The sale to a customer GZ70's customer list does not hold is booked to the retail customer, and
+// the receipt of that customer arrives without one: the report names both.
+TEST_F(Gz70Import, TheReportNamesDocumentsWhosePartnerIsNotFound) {
+  import_all();
+  ASSERT_TRUE(dm->copy_report);
+  const auto& named = dm->copy_report->repartnered;
+  auto has = [&](const std::string& text) {
+    return std::find(named.begin(), named.end(), text) != named.end();
+  };
+  EXPECT_TRUE(has("SAL_SELLMASTER：1 行的客户不在 buyer 中，第四步记到零售客户 '1'：2004（已注销书店）"))
+      << ::testing::PrintToString(named);
+  EXPECT_TRUE(has("ARP_RECE：1 行的客户不在 buyer 中，收款单没有客户：3（已注销书店）")) << ::testing::PrintToString(named);
+  // The walk-in sale and receipt, without any customer name, are not among them.
+  for (const auto& n : named) EXPECT_EQ(n.find("2003"), std::string::npos) << n;
+  EXPECT_NE(dm->copy_report->verdict().find("往来单位在源数据库中找不到的单据："), std::string::npos);
 }
 
 TEST_F(Gz70Import, StepOneAgainStopsAtTheFirstViewWithoutClearingTheTarget) {

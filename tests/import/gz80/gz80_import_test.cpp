@@ -11,6 +11,7 @@
 #include "converters/button_names.h"
 #include "converters/converter_dm.h"
 #include "converters/registry.h"
+#include "reconcile/census.h"
 #include "data/drivers/install.h"
 #include "tests/fixtures/bigcustomer_db.h"
 #include "tests/fixtures/gz80/gz80_db.h"
@@ -115,6 +116,9 @@ TEST_F(Gz80Import, EveryStepShowsItsMessagesAndStepSixUndoesThePreparation) {
 
 TEST_F(Gz80Import, BooksStockAndClassificationsTakeTheImportValues) {
   import_all();
+  // The book view reads the publishers too: the report does not call them unread.
+  ASSERT_TRUE(dm->copy_report);
+  for (const auto& u : dm->copy_report->unread) EXPECT_NE(reconcile::upper(u.table), "PUBLISHER");
   // Every book is usable, no main book, status 0, purchase rate 0.65 and store 'N1' whatever it
   // brought, with the three member-price flags on.
   EXPECT_EQ(target("select book_id, isbn, self_no, book_name, publish, busi_class, price, book_set, author, "
@@ -170,6 +174,17 @@ TEST_F(Gz80Import, TheRetailCustomerComesBackWhenNoImportedCustomerTakesItsNumbe
   // Pressed again, step 4 adds nothing.
   EXPECT_TRUE(press("btnEnd"));
   EXPECT_EQ(target("select count(*) from bas_client"), Rows{"3"});
+}
+
+// Step 5 says the triggers are back only when "exec en_tr" ran: a missing procedure ends the step
+// with the database's error and no success box.
+TEST_F(Gz80Import, StepFiveWithoutItsProcedureIsNoSuccess) {
+  ASSERT_TRUE(dm->connect_target(gz80_definition().window.target_default));
+  fixtures::run_tsql_script("qimbookep", "DROP PROCEDURE en_tr\n");
+  EXPECT_FALSE(press("btnTR"));
+  ASSERT_EQ(port.boxes.size(), 1u) << ::testing::PrintToString(port.texts());
+  EXPECT_EQ(port.boxes[0].kind, test::RecordingPort::Box::Kind::Error);
+  EXPECT_NE(port.boxes[0].text.find("Could not find stored procedure"), std::string::npos) << port.boxes[0].text;
 }
 
 TEST_F(Gz80Import, PurchasesAndSalesWithTheirLines) {

@@ -141,6 +141,10 @@ TEST_F(LjImport, PartnersByTypeAndTheRetailCustomer) {
   EXPECT_EQ(target("select client_no, name, class, allowuse, sts, store_no, trans_flag from bas_client "
                    "where client_no='1'"),
             (Rows{"1|零售客户|零售|1|0|N1|1"}));
+  // As the fresh installation had it: its remark, initials, discount, balance and date kept.
+  EXPECT_EQ(target("select remark, name_jp, def_discount, fst_money, build_date, lastuptime from bas_client "
+                   "where client_no='1'"),
+            (Rows{"系统内置，不能删除|LSKH|1.0000|0|2023-01-01 00:00:00|2023-01-01 00:00:00"}));
   EXPECT_EQ(target("select client_no, name, phone, fax, address, contact, email, web, fst_money, bank_no, salesman, "
                    "build_date from bas_client where client_no<>'1' order by client_no"),
             (Rows{"F01|城东分店|0592-5550101|0592-5550109|厦门市湖里区东渡路8号|陈明|cm@lj.cn|八折|0|中国银行|陈明|"
@@ -163,6 +167,22 @@ TEST_F(LjImport, PartnersByTypeAndTheRetailCustomer) {
               Rows{"0"})
         << table;
   }
+}
+
+// The report after "执  行" finds the retail customer gone (the clearing deleted it); checked again
+// after step four, which puts it back, a run without faults in its source ends whole.
+TEST_F(LjImport, ACorrectRunEndsWhole) {
+  fixtures::run_tsql_script("bookshop", "DELETE FROM lj_book_client WHERE client_type NOT IN ('分店','个人','销售商','供货商')\n");
+  import_until_copied();
+  ASSERT_TRUE(dm->copy_report);
+  EXPECT_NE(std::find(dm->copy_report->target_faults.begin(), dm->copy_report->target_faults.end(),
+                      "目标库没有零售客户 '1'"),
+            dm->copy_report->target_faults.end())
+      << dm->copy_report->verdict();
+  step("btnEnd");
+  EXPECT_EQ(dm->copy_report->checked_after, "第四步 目标库更新值操作");
+  EXPECT_TRUE(dm->copy_report->whole()) << dm->copy_report->verdict();
+  EXPECT_EQ(dm->copy_report->verdict().rfind("结论：完整", 0), 0u) << dm->copy_report->verdict();
 }
 
 TEST_F(LjImport, TriggersAcrossTheSteps) {

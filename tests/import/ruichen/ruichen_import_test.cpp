@@ -115,10 +115,11 @@ TEST_F(RuichenImport, BooksAndStock) {
                    "store_no from bas_bookinfo"),
             (Rows{"图书|不区分|1|N1"}));
   // The main store '0001' becomes 'N1', another store keeps its code; 65 becomes 0.65, 0.748 is
-  // rounded to 0.75; the stock row of an unknown title stays out.
+  // rounded to 0.75; the stock row of an unknown title stays out. The first title's stock in the
+  // main store and a branch arrives summed (8 + 3).
   EXPECT_EQ(target("select book_id, lib_no, lib, store_no, discount, "
                    "lastuptime from inv_libup order by book_id"),
-            (Rows{"1|1|8|N1|0.6500|2012-04-01 09:15:00", "2|1|5|N1|0.7500|2012-04-02 10:00:00",
+            (Rows{"1|1|11|N1|0.6500|2012-04-01 09:15:00", "2|1|5|N1|0.7500|2012-04-02 10:00:00",
                   "3|1|-2|0002|0.3300|2012-04-03 11:30:00", "4|1|4|N1||2012-04-04 08:00:00"}));
 
   port.clear();
@@ -228,7 +229,7 @@ TEST_F(RuichenImport, StepOneAgainOnAPreparedCopy) {
       (Rows{"1|9787020002207|人民文学", "2|9787100077241|商务", "3|978750001234567890|人民文学", "4|9787999999999|"}));
   EXPECT_EQ(source("select bookid, bm_code, now_qty, lib_no from vw_lib order "
                    "by bookid"),
-            (Rows{"1|0001|8|1", "2|0001|5|1", "3|0002|-2|1", "4|0001|4|1"}));
+            (Rows{"1|0001|11|1", "2|0001|5|1", "3|0002|-2|1", "4|0001|4|1"}));
   EXPECT_EQ(source("select order_no, ctype from th_from_title order by dh"), (Rows{"THT001|R", "THT002|R", "THT003|R"}));
   EXPECT_EQ(source("select order_no, sp_qty from view_loaddetail_th order by dh, ordxh"),
             (Rows{"THT001|-2", "THT001|-1", "THT002|-1"}));
@@ -236,6 +237,71 @@ TEST_F(RuichenImport, StepOneAgainOnAPreparedCopy) {
   EXPECT_EQ(target("select client_no from bas_client"), Rows{"1"});
   for (const char* table : {"bas_bookinfo", "inv_libup", "sal_sellmaster"})
     EXPECT_EQ(target(std::string("select count(*) from ") + table), Rows{"0"}) << table;
+}
+
+// The report after "执  行" names the departments' stock merged per title and nothing overwritten;
+// the walk-in sales point at customers the target does not hold until step four moves them to '1',
+// so the report is checked again after step four, on the target as the run leaves it.
+TEST_F(RuichenImport, TheReportNamesTheMergedStockAndEndsWhole) {
+  // A shop without the faults of the other tests: no stock of an unknown title.
+  fixtures::run_tsql_script("rc", "DELETE FROM bmqty_table WHERE sp_code='9780000000000'\n");
+  import_all();
+  ASSERT_TRUE(dm->copy_report);
+  const reconcile::TargetLine* stock = nullptr;
+  for (const auto& l : dm->copy_report->targets)
+    if (l.table == "INV_LIBUP") stock = &l;
+  ASSERT_NE(stock, nullptr);
+  EXPECT_EQ(stock->source_rows, 5);
+  EXPECT_EQ(stock->merged, 1);
+  EXPECT_EQ(stock->read, 4);
+  EXPECT_EQ(stock->updated, 0);
+  EXPECT_EQ(stock->not_read, 0);
+  EXPECT_NE(stock->note.find("bmqty_table 的 5 行按 sp_code 合并为 4 行（各部门的库存按图书合计，折扣取图书自己的 sh_zk）"),
+            std::string::npos)
+      << stock->note;
+  EXPECT_TRUE(dm->copy_report->overwritten.empty());
+  // Checked again after step four: whole, the retail customer in place.
+  EXPECT_EQ(dm->copy_report->checked_after, "第四步 目标库更新值操作");
+  EXPECT_TRUE(dm->copy_report->whole()) << dm->copy_report->verdict();
+  EXPECT_EQ(dm->copy_report->verdict().rfind("结论：完整", 0), 0u) << dm->copy_report->verdict();
+}
+
+TEST_F(RuichenImport, TheReportAfterStepFourIsHandedOverAndTheCopysFiguresStay) {
+  fixtures::run_tsql_script("rc", "DELETE FROM bmqty_table WHERE sp_code='9780000000000'\n");
+  for (const auto& b : ruichen_definition().window.buttons) {
+    if (b.name == "btnISBN13") continue;
+    step(b.name);
+    if (b.name == names::kExecute) {
+      ASSERT_EQ(port.reports.size(), 1u);
+      // Before step four the walk-in sales point at customers the target does not hold.
+      EXPECT_NE(port.reports[0].text.find("结论：不完整"), std::string::npos) << port.reports[0].text;
+      EXPECT_NE(port.reports[0].text.find("SAL_SELLMASTER.CLIENT_ID 指向不存在的客户"), std::string::npos);
+    }
+    if (b.name == "btnEnd") {
+      ASSERT_EQ(port.reports.size(), 1u);
+      EXPECT_NE(port.reports[0].text.find("目标库完整性（第四步 目标库更新值操作之后）"), std::string::npos);
+      EXPECT_NE(port.reports[0].text.find("结论：完整"), std::string::npos) << port.reports[0].text;
+      EXPECT_NE(port.reports[0].text.find("INV_LIBUP"), std::string::npos) << "the copy's lines stay";
+      EXPECT_FALSE(port.reports[0].file.empty());
+    }
+  }
+}
+
+// Without the view's sum, the branch's row overwrites the main store's: the report says so.
+TEST_F(RuichenImport, AStockRowOverwrittenByAnotherIsNamed) {
+  ASSERT_TRUE(press(names::kConnectSource));
+  ASSERT_TRUE(press(names::kConnectTarget));
+  ASSERT_TRUE(press("btnStart"));
+  fixtures::run_tsql_script("rc",
+                            "DROP VIEW vw_lib\nGO\nCREATE VIEW dbo.vw_lib AS SELECT dbo.spzlk.*, dbo.bmqty_table.now_qty, "
+                            "dbo.bmqty_table.bm_code, dbo.bmqty_table.lib_no FROM dbo.spzlk INNER JOIN dbo.bmqty_table "
+                            "ON dbo.spzlk.sp_code = dbo.bmqty_table.sp_code\n");
+  port.clear();
+  ASSERT_TRUE(data::run_step(port, [&] { dm->press(names::kExecute, {"rc", "", {"cbxInv_libup"}}); }));
+  ASSERT_TRUE(dm->copy_report);
+  ASSERT_EQ(dm->copy_report->overwritten.size(), 1u);
+  EXPECT_EQ(dm->copy_report->overwritten[0], "INV_LIBUP：BatchMove12 更新（覆盖）同键的行 1 行：BOOK_ID=1, LIB_NO=1");
+  EXPECT_NE(dm->copy_report->verdict().find("覆盖了目标库中同键的行：INV_LIBUP"), std::string::npos);
 }
 
 TEST_F(RuichenImport, TheTargetIsAlwaysTheDesignedDatabase) {

@@ -142,6 +142,9 @@ TEST_F(YhImport, CustomersSuppliersAndMembersMergeWithWhatIsThere) {
 
 TEST_F(YhImport, PurchasesAndRetailSalesWithTheirTypes) {
   import_all();
+  // JH002's supplier balance has decimals (128.50): no warehouse number, and the header arrives
+  // with the warehouse step four gives every header.
+  EXPECT_EQ(dm->rows_left_out, 0);
   EXPECT_EQ(target("select order_no, client_id, lib_no, order_date, book_sum, money_m, money_s, rec_num, store_no, "
                    "ctype from pur_loadmaster order by order_no"),
             (Rows{"JH001|F01|1|2012-05-01 00:00:00|15|697.00|452.18|2|N1|L",
