@@ -92,7 +92,7 @@ class EditionChanges : public ::testing::Test {
   // The lines of the report's section of changed values.
   static Rows changed_section(const std::string& report) {
     size_t from = report.find("值有改动：");
-    size_t to = report.find("目标库完整性：");
+    size_t to = report.find("\n目标库完整性");
     if (from == std::string::npos || to == std::string::npos) return {"no section in:\n" + report};
     Rows lines;
     std::string section = report.substr(from, to - from);
