@@ -9,6 +9,7 @@
 #include "app/background.h"
 #include "app/program.h"
 #include "app/qt_text.h"
+#include "data/stop_request.h"
 #include "migrate/bas_dm.h"
 #include "migrate/standard_copy_plan.h"
 
@@ -87,7 +88,15 @@ std::set<std::string> CopyTab::ticked() const {
 void CopyTab::run(const std::function<void(TBAS_DMFrm&)>& operation) {
   migrate::TBAS_DMFrm* dm = nullptr;
   if (!data::run_step(port_, [&] { dm = &program_.bas_dm(); })) return;
-  run_in_background(this, port_, [&] { operation(*dm); });
+  run_in_background(this, port_, [&] {
+    try {
+      operation(*dm);
+    } catch (const data::StoppedByUser& e) {
+      // The box of a stop says plainly what the target is left with.
+      if (!dm->triggers_switched_off) throw;
+      throw data::StoppedByUser(std::string(e.what()) + kTriggersStillOff);
+    }
+  });
 }
 
 }  // namespace bm::app

@@ -89,6 +89,9 @@ class TBAS_DMFrm {
   bool ReapplyPurchases(const data::Timestamp& from, const data::Timestamp& to);
   bool ReapplySales(const data::Timestamp& from, const data::Timestamp& to);
   int64_t rows_left_out = 0;
+  // Step 2 has switched the target's triggers off (or begun to) and step 4 has not switched them
+  // on again since: a stop in between says so.
+  bool triggers_switched_off = false;
 
  private:
   bool distinct_databases();  // false (and the error box) when source and target are one

@@ -8,12 +8,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/copy_tab.h"
 #include "app/main_window.h"
 #include "app/maintenance_tab.h"
 #include "app/program.h"
 #include "app/qt_text.h"
 #include "data/connection.h"
 #include "data/query.h"
+#include "data/stop_request.h"
 #include "migrate/standard_copy_plan.h"
 #include "tests/fixtures/standard_db.h"
 #include "tests/support/recording_port.h"
@@ -99,6 +101,44 @@ TEST_F(CopyTab, TheButtonsCopyTheWholeShop) {
   for (const auto& job : migrate::standard_copy_jobs())
     EXPECT_EQ(count(target(), job.table), count(source(), job.table)) << job.table;
   EXPECT_NE(count(target(), "BAS_BOOKINFO"), "0");
+}
+
+// A stop during 执 行 after step 2 says the triggers are still off; after step 4 it does not.
+TEST_F(CopyTab, AStopBetweenStepsTwoAndFourSaysTheTriggersAreStillOff) {
+  class StoppingPort : public RecordingPort {
+   public:
+    void progress(const std::string& what, int64_t done, int64_t total) override {
+      RecordingPort::progress(what, done, total);
+      data::request_stop();  // the person presses 停止 while the copy runs
+    }
+  };
+  StoppingPort stopping;
+  Program p{&stopping};
+  p.start();
+  auto find = [&](const char* name) { return p.Mainfrm->findChild<QPushButton*>(name); };
+  p.Mainfrm->findChild<QLineEdit*>("EdtDataS")->setText(qs(source()));
+  p.Mainfrm->findChild<QLineEdit*>("EdtDataD")->setText(qs(target()));
+  for (const char* b : {"btnS", "btnD", "btnStart", "btnTR_Close"}) find(b)->click();
+  for (const auto& group : migrate::copy_tab_check_boxes())
+    for (const auto& box : group.boxes) p.Mainfrm->findChild<QCheckBox*>(box.name)->setChecked(true);
+  auto stop_box = [&] {
+    for (const auto& box : stopping.boxes)
+      if (box.text.rfind(data::kStoppedByUser, 0) == 0) return box.text;
+    return std::string();
+  };
+  stopping.clear();
+  find("btnTOqim")->click();
+  std::string text = stop_box();
+  ASSERT_FALSE(text.empty()) << ::testing::PrintToString(stopping.texts());
+  EXPECT_NE(text.find(kTriggersStillOff), std::string::npos) << text;
+
+  // Step 4, then step 1 again (it empties what the stopped copy left), then 执 行 stopped again.
+  for (const char* b : {"btnTR_Open", "btnStart"}) find(b)->click();
+  stopping.clear();
+  find("btnTOqim")->click();
+  text = stop_box();
+  ASSERT_FALSE(text.empty()) << ::testing::PrintToString(stopping.texts());
+  EXPECT_EQ(text.find(kTriggersStillOff), std::string::npos) << text;
 }
 
 TEST_F(CopyTab, StepThreeUntickedAndTheHintButton) {
