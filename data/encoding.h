@@ -12,5 +12,7 @@ std::string gbk_to_utf8(const std::string& gbk);
 // Number of characters of UTF-8 text.
 size_t utf8_length(const std::string& utf8);
 bool is_ascii(const std::string& s);
+// Appends one character, by its code point, to UTF-8 text.
+void append_utf8(std::string& out, char32_t cp);
 
 }  // namespace bm::data
