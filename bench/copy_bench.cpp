@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "bench/insert_paths.h"
 #include "data/batch_move.h"
@@ -98,6 +99,36 @@ int memory_run(const std::string& dir, long rows, const char* charset) {
   return run.stats.inserted == rows ? 0 : 1;
 }
 
+// Whether the embedded engine runs two attachments of one process side by side: the engine's
+// INSERT ... SELECT in one database alone, then in two databases at once on two threads.
+int engine_threads_run(const std::string& dir, long rows, const char* charset) {
+  std::vector<std::string> paths = {dir + "/one.fdb", dir + "/two.fdb"};
+  for (auto& p : paths) {
+    firebird::create_database(p, 1, charset);
+    Connection c("QIMS", DriverKind::INTRBASE, profiles::file_profile(p));
+    create_table(c, "SELL");
+    create_table(c, "SELL_COPY");
+    create_table(c, "SELL_COPY2");
+    fill(c, rows);
+  }
+  auto insert_select = [&](const std::string& path, const std::string& table) {
+    Connection c("QIMS", DriverKind::INTRBASE, profiles::file_profile(path));
+    exec(c, "INSERT INTO " + table + " SELECT * FROM SELL");
+  };
+  auto t = Clock::now();
+  insert_select(paths[0], "SELL_COPY");
+  double one = seconds_since(t);
+  t = Clock::now();
+  std::thread other([&] { insert_select(paths[1], "SELL_COPY"); });
+  insert_select(paths[0], "SELL_COPY2");
+  other.join();
+  double two = seconds_since(t);
+  std::printf("  engine INSERT ... SELECT of %ld rows: one database alone %.2f s; two databases on two threads "
+              "at once %.2f s (ratio %.2f; 1.0 = side by side, 2.0 = one after the other)\n",
+              rows, one, two, two / one);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,11 +136,13 @@ int main(int argc, char** argv) {
   std::string dir;
   bool memory_only = false;
   int writers = 0;
+  bool engine_threads = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--rows" && i + 1 < argc) rows = std::atol(argv[++i]);
     else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
     else if (a == "--memory-only") memory_only = true;
+    else if (a == "--engine-threads") engine_threads = true;
     else if (a == "--writers" && i + 1 < argc) writers = std::atoi(argv[++i]);
     else {
       std::printf("usage: copy_bench [--rows N] [--dir FOLDER] [--writers K]\n"
@@ -130,6 +163,7 @@ int main(int argc, char** argv) {
   std::string a_path = dir + "/source.fdb", b_path = dir + "/target.fdb";
   const char* charset = std::getenv("BENCH_CHARSET") ? std::getenv("BENCH_CHARSET") : "GBK";
   if (memory_only) return memory_run(dir, rows, charset);
+  if (engine_threads) return engine_threads_run(dir, rows, charset);
   firebird::create_database(a_path, 1, charset);
   firebird::create_database(b_path, 1, charset);
   Connection a("QIMS", DriverKind::INTRBASE, profiles::file_profile(a_path));
