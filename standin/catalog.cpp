@@ -1,5 +1,7 @@
 #include "standin/catalog.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <sstream>
 
 #include "data/error.h"
@@ -78,8 +80,32 @@ void exec_sql(sqlite3* db, const std::string& sql) {
   }
 }
 
+namespace {
+
+// The first `n` characters of UTF-8 text.
+std::string first_chars(const std::string& s, size_t n) {
+  size_t i = 0;
+  for (size_t k = 0; k < n && i < s.size(); ++k) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  }
+  return s.substr(0, std::min(i, s.size()));
+}
+
+}  // namespace
+
+// SQL Server's own pattern: DF__, the table's first nine characters, the column's first five, and
+// eight hexadecimal digits of its own (here a hash of the two names).
 std::string default_constraint_name(const std::string& table, const std::string& column) {
-  return "DF__" + table + "__" + column;
+  uint32_t h = 2166136261u;
+  for (char c : lower(table) + "." + lower(column)) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 16777619u;
+  }
+  static const char* hex = "0123456789ABCDEF";
+  std::string digits(8, '0');
+  for (int k = 7; k >= 0; --k, h >>= 4) digits[static_cast<size_t>(k)] = hex[h & 15];
+  return "DF__" + first_chars(table, 9) + "__" + first_chars(column, 5) + "__" + digits;
 }
 
 std::string index_sqlite_name(const std::string& table, const std::string& index) {
@@ -130,6 +156,19 @@ void Catalog::ensure() {
     named_defaults = q.next();
   }
   if (!named_defaults) exec_sql(db_, "ALTER TABLE bm_columns ADD COLUMN default_name TEXT");
+  // SQL Server's catalog views that scripts read to find what the server named: the columns of
+  // the tables, and the DEFAULT constraints with the column each belongs to. A DEFAULT's object
+  // id is made of its table's id and the column's place.
+  exec_sql(db_,
+           "CREATE VIEW IF NOT EXISTS \"sys.columns\" AS"
+           " SELECT t.id AS object_id, c.name AS name, c.ord + 1 AS column_id, c.nullable AS is_nullable,"
+           " c.is_identity AS is_identity,"
+           " CASE WHEN ifnull(c.default_name, '') = '' THEN 0 ELSE t.id * 4096 + c.ord + 1 END AS default_object_id"
+           " FROM bm_columns c JOIN bm_tables t ON t.name = c.tbl;"
+           "CREATE VIEW IF NOT EXISTS \"sys.default_constraints\" AS"
+           " SELECT c.default_name AS name, t.id * 4096 + c.ord + 1 AS object_id, t.id AS parent_object_id,"
+           " 'D' AS type, 'DEFAULT_CONSTRAINT' AS type_desc, c.ord + 1 AS parent_column_id"
+           " FROM bm_columns c JOIN bm_tables t ON t.name = c.tbl WHERE ifnull(c.default_name, '') <> '';");
 }
 
 std::optional<TableDef> Catalog::table(const std::string& name) const {

@@ -21,7 +21,7 @@ struct ColumnDef {
   int64_t seed = 1, increment = 1;
   std::string default_tsql;    // as declared, empty without a default
   std::string default_sqlite;  // translated expression
-  std::string default_name;    // the DEFAULT constraint's name (given, or DF__table__column)
+  std::string default_name;    // the DEFAULT constraint's name (given, or made as SQL Server does)
 };
 
 struct KeyDef {
@@ -95,8 +95,8 @@ class Catalog {
 // Runs SQL on the connection, failing with SQLite's text.
 void exec_sql(sqlite3* db, const std::string& sql);
 std::string index_sqlite_name(const std::string& table, const std::string& index);
-// The name SQL Server gives a DEFAULT declared without CONSTRAINT name (it adds a number of its
-// own, which no script can know beforehand).
+// The name SQL Server gives a DEFAULT declared without CONSTRAINT name: shortened names and a
+// number of its own, which no script can know beforehand (sys.default_constraints tells it).
 std::string default_constraint_name(const std::string& table, const std::string& column);
 
 }  // namespace bm::data::standin

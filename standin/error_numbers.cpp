@@ -17,6 +17,7 @@ const std::pair<const char*, long> kNumbers[] = {
     {"Invalid column name", 207},
     {"Ambiguous column name", 209},
     {"Operand type clash", 206},
+    {"Procedure expects parameter", 214},
     {"Procedure or function '", 201},  // ... expects parameter ..., which was not supplied.
     {"Procedure or function ", 8144},  // ... has too many arguments specified.
     {"Maximum stored procedure, function, trigger, or view nesting level exceeded", 217},

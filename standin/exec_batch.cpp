@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "standin/error_numbers.h"
+#include "standin/sql_parser.h"
 #include "standin/sqlite_values.h"
 #include "standin/standin_session.h"
 #include "data/error.h"
@@ -331,17 +332,7 @@ void StandinSession::run_exec(const Tokens& t, size_t b, size_t e, Params& p, in
     // EXEC ('statement text'): dynamic SQL
     size_t close = matching_paren(t, i, e);
     Value v = evaluate(t, i + 1, close, p);
-    std::string sql = value_text(v);
-    Tokens inner = tokenize(sql, quoted_identifier_);
-    sources_.push_back(&sql);
-    struct Pop {
-      std::vector<const std::string*>& v;
-      ~Pop() { v.pop_back(); }
-    } pop{sources_};
-    auto stmts = parse_batch(inner);
-    std::vector<Value> none;
-    Params ip{none};
-    run_block(inner, stmts, ip, nullptr, rows);
+    run_dynamic(value_text(v), rows);
     return;
   }
   Translator tr(t, i, e, frames_.back()->ctx);
@@ -368,6 +359,8 @@ void StandinSession::run_exec(const Tokens& t, size_t b, size_t e, Params& p, in
     if (stop == start + 1 && t[start].is_word("DEFAULT")) v = std::monostate{};
     else if (stop == start + 1 && t[start].kind == Token::Kind::Word) v = t[start].text;  // bare word
     else v = evaluate(t, start, stop, p);
+    if (args.empty() && iequals(name, "sp_executesql") && !unicode_text(t[start], stop - start))
+      throw DbError("Procedure expects parameter '@statement' of type 'ntext/nchar/nvarchar'.");
     args.emplace_back(pname, v);
     if (i < e && t[i].is_op(",")) ++i;
   }
@@ -405,6 +398,19 @@ void StandinSession::run_exec(const Tokens& t, size_t b, size_t e, Params& p, in
   }
   run_procedure(*proc, named, rows);
   (void)ret_var;
+}
+
+// Whether an argument is Unicode text: an N'...' literal, or a variable declared nchar, nvarchar
+// or ntext.
+bool StandinSession::unicode_text(const Token& t, size_t tokens) const {
+  if (tokens != 1) return false;
+  if (t.kind == Token::Kind::String) return t.unicode;
+  if (t.kind != Token::Kind::Variable) return false;
+  const auto& vars = frames_.back()->vars;
+  auto it = vars.find(lower(t.text));
+  if (it == vars.end()) return false;
+  const std::string& type = it->second.type.name;
+  return type == "nvarchar" || type == "nchar" || type == "ntext" || type == "sysname";
 }
 
 void StandinSession::run_procedure(const RoutineDef& proc, std::map<std::string, Value> args, int64_t& rows) {
@@ -531,8 +537,41 @@ Value StandinSession::call_user_function(const std::string& name, const std::vec
   return st.value;
 }
 
+// Dynamic SQL runs as a batch of its own: the caller's variables are not known in it.
+void StandinSession::run_dynamic(const std::string& sql, int64_t& rows) {
+  Frame frame;
+  frame.ctx.is_user_function = nullptr;
+  Tokens inner = tokenize(sql, quoted_identifier_);
+  auto stmts = parse_batch(inner);
+  if (depth_ >= 32)
+    throw DbError("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).");
+  frames_.push_back(&frame);
+  sources_.push_back(&sql);
+  ++depth_;
+  struct Pop {
+    StandinSession* s;
+    ~Pop() {
+      s->frames_.pop_back();
+      s->sources_.pop_back();
+      --s->depth_;
+    }
+  } pop{this};
+  std::vector<Value> none;
+  Params ip{none};
+  run_block(inner, stmts, ip, nullptr, rows);
+}
+
 void StandinSession::system_procedure(const std::string& name, const std::vector<Value>& args) {
   auto arg = [&](size_t k) { return k < args.size() && !is_null(args[k]) ? value_text(args[k]) : std::string(); };
+  if (name == "sp_executesql") {
+    // sp_executesql @stmt: the statement text runs as a batch of its own.
+    if (args.size() > 1) refuse("sp_executesql with parameters");
+    if (args.empty() || is_null(args[0]))
+      throw DbError("Procedure expects parameter '@statement' of type 'ntext/nchar/nvarchar'.");
+    int64_t rows = 0;
+    run_dynamic(value_text(args[0]), rows);
+    return;
+  }
   if (name == "sp_msforeachtable") {
     std::string command = arg(0);
     for (const auto& table : catalog_.tables()) {

@@ -439,11 +439,36 @@ void fn_setvar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
-void fn_object_id(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  auto id = host_of(ctx)->object_id(text_arg(argv[0]));
+// OBJECT_ID('name' [, 'type']): NULL when there is no such object, or one of another type.
+void fn_object_id(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (any_null(argc, argv)) return sqlite3_result_null(ctx);
+  std::string type = argc > 1 ? text_arg(argv[1]) : std::string();
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  auto id = host_of(ctx)->object_id(text_arg(argv[0]), type);
   if (id) sqlite3_result_int64(ctx, *id);
   else sqlite3_result_null(ctx);
+}
+
+// QUOTENAME('name' [, 'quote']): the name as a delimited identifier, the closing character
+// doubled; NULL for more than 128 characters or a quote other than [ ] " ' ( ) < > { } `.
+void fn_quotename(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (any_null(argc, argv)) return sqlite3_result_null(ctx);
+  std::string name = text_arg(argv[0]);
+  std::string quote = argc > 1 ? text_arg(argv[1]) : "[";
+  static const char* pairs[] = {"[]", "][", "\"\"", "''", "()", ")(", "<>", "><", "{}", "}{", "``"};
+  const char* pair = nullptr;
+  for (auto* p : pairs)
+    if (quote.size() == 1 && quote[0] == p[0]) pair = p;
+  if (!pair || chars_of(name).size() > 128) return sqlite3_result_null(ctx);
+  char open = pair[0] == ']' || pair[0] == ')' || pair[0] == '>' || pair[0] == '}' ? pair[1] : pair[0];
+  char close = open == '[' ? ']' : open == '(' ? ')' : open == '<' ? '>' : open == '{' ? '}' : open;
+  std::string out(1, open);
+  for (char c : name) {
+    out += c;
+    if (c == close) out += c;
+  }
+  out += close;
+  sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
 // IDENT_CURRENT('table'): the last identity value the table handed out, or its seed while it has
@@ -534,6 +559,7 @@ void register_functions(sqlite3* db, FunctionHost* host) {
       {"bm_char", 1, fn_char, true},         {"bm_nchar", 1, fn_nchar, true},
       {"bm_ascii", 1, fn_ascii, true},       {"bm_money_text", 1, fn_money_text, true},
       {"bm_money_text", 2, fn_money_text, true},
+      {"bm_quotename", 1, fn_quotename, true}, {"bm_quotename", 2, fn_quotename, true},
   };
   for (const auto& e : entries)
     sqlite3_create_function_v2(db, e.name, e.nargs,

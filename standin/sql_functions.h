@@ -17,7 +17,8 @@ class FunctionHost {
   virtual ~FunctionHost() = default;
   virtual Value get_variable(const std::string& name) = 0;
   virtual void set_variable(const std::string& name, const Value& v) = 0;
-  virtual std::optional<int64_t> object_id(const std::string& name) = 0;
+  // The id of an object by name; with a type ("U", "V", "P", ...), only of that type.
+  virtual std::optional<int64_t> object_id(const std::string& name, const std::string& type) = 0;
   virtual void warning(const std::string& text) = 0;
   // Whether the row being inserted holds values the session has already brought to their
   // stored form (bm_prestored()): the helper triggers that do it are passed over.

@@ -283,11 +283,12 @@ void StandinSession::set_variable(const std::string& name, const Value& v) {
   it->second.value = st.value;
 }
 
-std::optional<int64_t> StandinSession::object_id(const std::string& name) {
+std::optional<int64_t> StandinSession::object_id(const std::string& name, const std::string& type) {
   std::string n = name;
   auto dot = n.rfind('.');
   if (dot != std::string::npos) n = n.substr(dot + 1);
   if (n.size() > 2 && n.front() == '[' && n.back() == ']') n = n.substr(1, n.size() - 2);
+  if (!type.empty() && !iequals(catalog_.object_kind(n), type)) return std::nullopt;
   return catalog_.object_id(n);
 }
 

@@ -98,7 +98,7 @@ class StandinSession : public Session, private FunctionHost {
   Value get_variable(const std::string& name) override;
   void set_variable(const std::string& name, const Value& v) override;
   bool numeric_variable(const std::string& name) const;
-  std::optional<int64_t> object_id(const std::string& name) override;
+  std::optional<int64_t> object_id(const std::string& name, const std::string& type) override;
   void warning(const std::string& text) override;
   bool prestored() const override { return prestored_; }
   Value call_user_function(const std::string& name, const std::vector<Value>& args) override;
@@ -117,6 +117,8 @@ class StandinSession : public Session, private FunctionHost {
   void run_procedure(const RoutineDef& proc, std::map<std::string, Value> args, int64_t& rows);
   void run_body(const std::string& body, Frame frame, int64_t& rows);
   void system_procedure(const std::string& name, const std::vector<Value>& args);
+  void run_dynamic(const std::string& sql, int64_t& rows);
+  bool unicode_text(const Token& t, size_t tokens) const;
 
   // Queries and data changes (exec_dml.cpp)
   void run_dml(const Tokens& t, size_t b, size_t e, Params& p, ResultSet* result, int64_t& rows,

@@ -24,6 +24,7 @@ const std::map<std::string, std::string>& builtin_functions() {
       {"max", "max"},              {"avg", "avg"},              {"sign", "sign"},
       {"power", "pow"},            {"sqrt", "sqrt"},            {"count_big", "count"},
       {"char", "bm_char"},         {"nchar", "bm_nchar"},       {"ascii", "bm_ascii"},
+      {"quotename", "bm_quotename"},
   };
   return map;
 }
@@ -39,6 +40,14 @@ bool is_clause_word(const Token& t) {
   for (auto* w : words)
     if (t.is_word(w)) return true;
   return false;
+}
+
+// The catalog views of the sys schema that the stand-in keeps (catalog.cpp), by their SQLite name.
+std::string catalog_view(const std::string& name) {
+  static const char* views[] = {"columns", "default_constraints"};
+  for (auto* v : views)
+    if (iequals(name, v)) return std::string("sys.") + v;
+  throw DbError("The SQL Server stand-in cannot emulate the catalog view sys." + name + ".");
 }
 
 }  // namespace
@@ -451,7 +460,9 @@ std::string Translator::function_call(const std::vector<std::string>& parts) {
   return target + "(" + args + ")";
 }
 
-std::string Translator::object_name() {
+std::string Translator::object_name() { return qualified_name().back(); }
+
+std::vector<std::string> Translator::qualified_name() {
   if (!cur().is_name()) syntax();
   std::vector<std::string> parts{cur().text};
   ++i_;
@@ -462,7 +473,7 @@ std::string Translator::object_name() {
     parts.push_back(cur().text);
     ++i_;
   }
-  return parts.back();
+  return parts;
 }
 
 bool Translator::at_clause_end() const {
@@ -644,10 +655,13 @@ std::string Translator::table_ref(std::string* table, std::string* alias) {
     }
     expect_op(")");
   } else {
-    std::string name = object_name();
+    std::vector<std::string> parts = qualified_name();
+    std::string name = parts.back();
     if (table) *table = name;
     auto pseudo = ctx_.pseudo_tables.find(lower(name));
-    if (pseudo != ctx_.pseudo_tables.end()) {
+    if (parts.size() >= 2 && iequals(parts[parts.size() - 2], "sys")) {
+      out = sql_name(catalog_view(name));
+    } else if (pseudo != ctx_.pseudo_tables.end()) {
       out = pseudo->second;
       bool aliased = cur().is_word("AS") || (cur().is_name() && !is_clause_word(cur()));
       if (!aliased) out += " AS " + sql_name(lower(name));

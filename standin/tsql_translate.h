@@ -77,6 +77,8 @@ class Translator {
   // A possibly qualified object name at the current position ("dbo.t", "[t]", "db.dbo.t"):
   // its last part.
   std::string object_name();
+  // Its parts, as written.
+  std::vector<std::string> qualified_name();
 
  private:
   const Token& cur() const { return i_ < end_ ? t_[i_] : end_token(); }

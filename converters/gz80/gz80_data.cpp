@@ -65,8 +65,20 @@ const std::vector<std::string> kFixValues = {
 };
 
 // Step 6, after the counter repair: what step 1 added to the GZ80 database goes again (and two
-// views of the GZ70 importer, which this importer never creates).
+// views of the GZ70 importer, which this importer never creates). SQL Server drops no column that
+// a DEFAULT depends on, and step 1 gave the classification name one under a name the server made
+// up: the catalog tells that name, and the DEFAULT goes first. Where the column is gone already,
+// nothing is dropped, and the DROP COLUMN after it says so.
 const std::vector<std::string> kCleanSource = {
+    "DECLARE @df sysname, @sql nvarchar(300) "
+    "SELECT @df = d.name FROM sys.default_constraints AS d "
+    "INNER JOIN sys.columns AS c ON d.parent_object_id = c.object_id AND d.parent_column_id = c.column_id "
+    "WHERE d.parent_object_id = OBJECT_ID(N'bookkind', N'U') AND c.name = N'name' "
+    "IF @df IS NOT NULL "
+    "BEGIN "
+    "SET @sql = N'ALTER TABLE bookkind DROP CONSTRAINT ' + QUOTENAME(@df) "
+    "EXEC sp_executesql @sql "
+    "END",
     "ALTER TABLE bookkind DROP COLUMN name",
     "ALTER TABLE buyer DROP COLUMN buyid",
     "ALTER TABLE seller DROP COLUMN sellid",

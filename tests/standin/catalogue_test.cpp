@@ -86,6 +86,31 @@ const std::vector<Case>& cases() {
        {"CREATE TABLE k2 (id int, name varchar(10) CONSTRAINT df_k2_name DEFAULT('X'))"},
        "ALTER TABLE k2 DROP CONSTRAINT df_k2_name", {"ALTER TABLE k2 DROP COLUMN name", "INSERT INTO k2 VALUES (1)"},
        "SELECT * FROM k2", {"1"}, 0, DOC("t-sql/statements/alter-table-transact-sql") " (DROP CONSTRAINT)"},
+      {"SystemNamedDefaultIsNotTheBareColumnName",
+       {"CREATE TABLE bookkind (id int)", "ALTER TABLE bookkind ADD name VARCHAR(10) DEFAULT('BUSI_CLASS') NOT NULL"},
+       "ALTER TABLE bookkind DROP CONSTRAINT DF__bookkind__name", {}, "", {}, 3728,
+       DOC("relational-databases/system-catalog-views/sys-default-constraints-transact-sql") " (is_system_named)"},
+      {"DropColumnAfterItsDefaultFoundInTheCatalog",
+       {"CREATE TABLE bookkind (id int)", "INSERT INTO bookkind VALUES (1)",
+        "ALTER TABLE bookkind ADD name VARCHAR(10) DEFAULT('BUSI_CLASS') NOT NULL, note varchar(5) DEFAULT('n')"},
+       "DECLARE @df sysname, @sql nvarchar(300) "
+       "SELECT @df = d.name FROM sys.default_constraints AS d "
+       "INNER JOIN sys.columns AS c ON d.parent_object_id = c.object_id AND d.parent_column_id = c.column_id "
+       "WHERE d.parent_object_id = OBJECT_ID(N'bookkind', N'U') AND c.name = N'NAME' "
+       "SET @sql = N'ALTER TABLE bookkind DROP CONSTRAINT ' + QUOTENAME(@df) "
+       "EXEC sp_executesql @sql",
+       {"ALTER TABLE bookkind DROP COLUMN name", "INSERT INTO bookkind (id) VALUES (2)"},
+       "SELECT * FROM bookkind ORDER BY id", {"1|NULL", "2|n"}, 0,
+       DOC("relational-databases/system-catalog-views/sys-default-constraints-transact-sql") " (Examples)"},
+      {"ObjectIdOfAnotherTypeIsNull", {kKeyed}, "SELECT OBJECT_ID('k', 'V'), CASE WHEN OBJECT_ID('k', 'U') > 0 THEN 1 END",
+       {}, "", {"NULL|1"}, 0, DOC("t-sql/functions/object-id-transact-sql") " (object_type)"},
+      {"QuotenameDoublesTheClosingBracket", {}, "SELECT QUOTENAME('a]b'), QUOTENAME('ab', '\"'), QUOTENAME('ab', 'x')",
+       {}, "", {"[a]]b]|\"ab\"|NULL"}, 0, DOC("t-sql/functions/quotename-transact-sql")},
+      {"SpExecutesqlTakesOnlyUnicodeText", {kKeyed}, "DECLARE @sql varchar(100) SET @sql = 'DELETE FROM k' "
+       "EXEC sp_executesql @sql", {}, "", {}, 214,
+       DOC("relational-databases/system-stored-procedures/sp-executesql-transact-sql") " (@stmt)"},
+      {"DynamicSqlDoesNotSeeTheCallersVariables", {}, "DECLARE @x int SET @x = 1 EXEC ('SELECT @x')", {}, "", {}, 137,
+       DOC("t-sql/language-elements/execute-transact-sql") " (the string runs as a batch of its own)"},
       {"DropColumnOfTheKeyIsRefused", {kKeyed}, "ALTER TABLE k DROP COLUMN code", {}, "", {}, 5074,
        DOC("t-sql/statements/alter-table-transact-sql") " (DROP COLUMN: a column used in a PRIMARY KEY)"},
       {"CreateAnExistingTableIsRefused", {kKeyed}, "CREATE TABLE k (a int)", {}, "", {}, 2714, kErrors},

@@ -85,26 +85,28 @@ TEST_F(Gz80Import, EveryStepShowsItsMessagesAndStepSixUndoesThePreparation) {
   EXPECT_EQ(shown["btnEnd"], (Rows{kRetailCustomerTaken, "更新值操作完成！"}));
   EXPECT_EQ(shown["btnTR"], Rows{"还原操作成功！"});
   // The counter repair as in GZ70: on a SQL Server target the generators do not apply, which one
-  // box says; then the clean-up, whose two views this importer never made. SQL Server refuses to
-  // drop the classification name that step 1 added, for the column has a DEFAULT (message 5074):
-  // it stays.
+  // box says; then the clean-up, whose two views this importer never made. The classification name
+  // that step 1 added has a DEFAULT under a name the server made up: it is looked up and dropped
+  // first, so the column goes too (SQL Server drops no column a DEFAULT depends on).
   const std::string kNoGenerators =
       "SQL Server 目标库没有生成器（SET GENERATOR 是标准版的语句），这几项在大客户版中不适用：收款明细、付款明细、"
       "盘点明细和日志的编号由标识列接续。";
   EXPECT_EQ(shown["btnOP"], (Rows{"图书资料修复操作成功!", kNoGenerators, "其它最大值操作成功！",
-                                  "系统数据出错:ALTER TABLE bookkind DROP COLUMN name",
                                   "系统数据出错:DROP VIEW view_incase_seller",
                                   "系统数据出错:DROP VIEW view_sellcase_buyer", "操作完成！"}));
   EXPECT_EQ(shown["btnTEST"], Rows{});
   EXPECT_EQ(target("select ctype, max_id from pub_maxid"), Rows{"BOOKINFO|3"});
-  // The GZ80 tables are as the shop handed them over, but for the classifications' added name.
-  EXPECT_EQ(source("select * from bookkind order by bookkindid"), (Rows{"1|文学|BUSI_CLASS", "2|计算机|BUSI_CLASS"}));
+  // The GZ80 tables are as the shop handed them over.
+  EXPECT_EQ(source("select * from bookkind order by bookkindid"), (Rows{"1|文学", "2|计算机"}));
+  EXPECT_EQ(source("select count(*) from sys.default_constraints where parent_object_id = object_id('bookkind')"),
+            Rows{"0"});
   EXPECT_EQ(source("select buyerid, validflag from buyer order by buyerid"), (Rows{"1|1", "2|1"}));
   EXPECT_EQ(source("select count(*), min(validflag) from seller"), (Rows{"2|1"}));
   // Triggers were off while the rows came in: the one log row is the earlier attempt's title.
   EXPECT_EQ(target("select content from sys_lognew"), Rows{"旧书"});
 
-  // Step 6 again: the counters once more, then one box per clean-up statement.
+  // Step 6 again: the counters once more, then one box per clean-up statement (the look-up of the
+  // DEFAULT finds none and drops nothing).
   EXPECT_TRUE(press("btnOP"));
   Rows again = port.texts();
   ASSERT_EQ(again.size(), 9u) << ::testing::PrintToString(again);
@@ -214,11 +216,8 @@ TEST_F(Gz80Import, PurchasesAndSalesWithTheirLines) {
 TEST_F(Gz80Import, StepOneAgainShowsTheAddedColumnsAndClearsTheTargetOnceMore) {
   import_all();
   EXPECT_TRUE(press("btnStart"));
-  // Step 6 removed the columns but the classification name, which SQL Server keeps for its
-  // DEFAULT: the preparation runs clean again but for that one.
-  EXPECT_EQ(port.texts(),
-            (Rows{"系统数据出错:ALTER TABLE bookkind ADD name VARCHAR(10) DEFAULT('BUSI_CLASS') NOT NULL",
-                  "源数据库初始化完成！", "目标库初始化完成！"}));
+  // Step 6 removed every column step 1 added: the preparation runs clean again.
+  EXPECT_EQ(port.texts(), (Rows{"源数据库初始化完成！", "目标库初始化完成！"}));
   EXPECT_TRUE(press("btnStart"));
   EXPECT_EQ(port.texts(),
             (Rows{"系统数据出错:ALTER TABLE bookkind ADD name VARCHAR(10) DEFAULT('BUSI_CLASS') NOT NULL",
