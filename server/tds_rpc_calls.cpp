@@ -98,7 +98,7 @@ bool TdsSession::execute_sql(const RpcCall& call) {
   std::string sql = text_of(call.params, 0);
   std::vector<std::string> names = declared_names(text_of(call.params, 1));
   Positional p = to_positional(sql, names);
-  return run_statement(p.sql, arguments(call.params, 2, names, p.order), true);
+  return run_batch(p.sql, arguments(call.params, 2, names, p.order), true);
 }
 
 bool TdsSession::prepare(const RpcCall& call, bool execute) {
@@ -138,7 +138,7 @@ bool TdsSession::procedure(const RpcCall& call) {
     sql += "?";
     values.push_back(call.params[i].value);
   }
-  return run_statement(sql, values, true);
+  return run_batch(sql, values, true);
 }
 
 void TdsSession::return_handle(const RpcParam& param, int32_t handle) {

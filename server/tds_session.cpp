@@ -38,13 +38,13 @@ std::string use_target(const std::string& batch) {
   return name;
 }
 
+}  // namespace
+
 bool mentions_rollback(const std::string& sql) {
   for (size_t i = 0; i + 8 <= sql.size(); ++i)
     if (data::iequals(std::string_view(sql).substr(i, 8), "rollback")) return true;
   return false;
 }
-
-}  // namespace
 
 TdsSession::TdsSession(platform::TcpConnection& conn, const ServerOptions& options)
     : conn_(conn), options_(options), channel_(conn), reply_(channel_) {}
@@ -200,7 +200,7 @@ void TdsSession::sql_batch(const std::string& text) {
   }
   if (waitfor(text)) return;
   if (session_option(text)) return;
-  run_statement(text, {}, false);
+  run_batch(text, {}, false);
 }
 
 // The ANSI options an ODBC driver sets for the old client's behaviour (ANSI_NULLS OFF,
@@ -293,7 +293,10 @@ bool TdsSession::run_statement(const std::string& sql, const std::vector<Value>&
     write_warnings();
     int64_t rows = st->rows_affected();
     std::vector<data::ColumnInfo> cols = st->result_columns();
-    if (!cols.empty()) send_rows(*st, cols, rows);
+    if (!cols.empty()) {
+      rows = send_rows(cols, [st](std::vector<Value>& row) { return st->fetch(row); });
+      st->close_cursor();
+    }
     write_transaction_change(before, mentions_rollback(sql));
     done(token, static_cast<uint16_t>(more | (rows >= 0 ? kDoneCount : 0)), rows >= 0 ? static_cast<uint64_t>(rows) : 0);
     return true;
@@ -306,13 +309,14 @@ bool TdsSession::run_statement(const std::string& sql, const std::vector<Value>&
   }
 }
 
-void TdsSession::send_rows(data::Statement& stmt, const std::vector<data::ColumnInfo>& cols, int64_t& rows) {
+int64_t TdsSession::send_rows(const std::vector<data::ColumnInfo>& cols,
+                              const std::function<bool(std::vector<Value>&)>& next) {
   std::vector<Value> row;
-  bool have = stmt.fetch(row);
+  bool have = next(row);
   std::vector<WireColumn> wire;
   for (size_t i = 0; i < cols.size(); ++i) wire.push_back(wire_column(cols[i], have ? &row[i] : nullptr));
   write_colmetadata(reply_.out(), wire, version_);
-  rows = 0;
+  int64_t rows = 0;
   Writer one;
   while (have) {
     one.data().clear();
@@ -328,9 +332,9 @@ void TdsSession::send_rows(data::Statement& stmt, const std::vector<data::Column
         break;
       }
     }
-    have = stmt.fetch(row);
+    have = next(row);
   }
-  stmt.close_cursor();
+  return rows;
 }
 
 void TdsSession::transaction_request(const std::string& payload) {

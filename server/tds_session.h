@@ -2,6 +2,7 @@
 // client leaves. Statements run on a session of the database driver the server serves.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -23,6 +24,9 @@ struct ServerOptions {
   bool trace = false;                    // each request on standard error
 };
 
+// Whether a batch's text names ROLLBACK: a transaction it ends is then reported rolled back.
+bool mentions_rollback(const std::string& sql);
+
 class TdsSession {
  public:
   TdsSession(platform::TcpConnection& conn, const ServerOptions& options);
@@ -31,6 +35,7 @@ class TdsSession {
   void run();
 
  private:
+  class BatchReply;
   struct Prepared {
     std::string sql;                  // with '?' markers
     std::vector<std::string> names;   // declared parameter names
@@ -49,7 +54,13 @@ class TdsSession {
   // False when the statement failed (its error is written).
   bool run_statement(const std::string& sql, const std::vector<data::Value>& params, bool in_proc,
                      data::Statement* prepared = nullptr);
-  void send_rows(data::Statement& stmt, const std::vector<data::ColumnInfo>& cols, int64_t& rows);
+  // Writes COLMETADATA and the rows `next` gives; returns how many were sent (fewer when the
+  // client cancels or leaves).
+  int64_t send_rows(const std::vector<data::ColumnInfo>& cols, const std::function<bool(std::vector<data::Value>&)>& next);
+  // Runs a batch of statements on the stand-in and writes, as they come, each statement's rows,
+  // messages and DONE (DONEINPROC inside an RPC) (tds_batch.cpp). False when a statement
+  // failed (its error is written; the statements before it stay done).
+  bool run_batch(const std::string& sql, const std::vector<data::Value>& params, bool in_proc);
   void write_result_set(const std::vector<WireColumn>& cols, const std::vector<std::vector<data::Value>>& rows,
                         bool in_proc);
   void write_error(const data::DbError& e);
@@ -91,7 +102,7 @@ class TdsSession {
   std::optional<std::pair<RpcParam, int32_t>> pending_handle_;  // @handle of sp_prepare
   std::string descriptor_ = std::string(8, '\0');
   uint64_t transactions_ = 0;
-  bool cancelled_ = false;
+  bool cancelled_ = false;  // the client sent an attention during this request
   bool gone_ = false;
 };
 

@@ -58,6 +58,33 @@ void StandinSession::execute(const std::string& sql, const std::vector<Value>& p
   }
 }
 
+void StandinSession::run_batch(const std::string& sql, const std::vector<Value>& params, BatchOutput& out) {
+  warnings_.clear();
+  warnings_reported_ = 0;
+  struct Output {
+    StandinSession* s;
+    ~Output() { s->output_ = nullptr; }
+  } reset{this};
+  output_ = &out;
+  Params p{params};
+  try {
+    Tokens t = tokenize(sql, quoted_identifier_);
+    sources_.push_back(&sql);
+    struct Pop {
+      std::vector<const std::string*>& v;
+      ~Pop() { v.pop_back(); }
+    } pop{sources_};
+    auto stmts = parse_batch(t);
+    int64_t rows = -1;
+    run_block(t, stmts, p, nullptr, rows);
+  } catch (const DbError& e) {
+    report_warnings();
+    std::string msg = e.what();
+    if (msg.rfind(kUnsupported, 0) == 0) throw DbError(msg + " Statement: " + sql, e.kind());
+    throw numbered(e);
+  }
+}
+
 void StandinSession::run_block(const Tokens& t, const std::vector<Stmt>& stmts, Params& p,
                                ResultSet* result, int64_t& rows) {
   for (size_t k = 0; k < stmts.size(); ++k) {
@@ -74,7 +101,10 @@ void StandinSession::run_stmt(const Tokens& t, const Stmt& s, Params& p, ResultS
       if (condition(t, s.begin, s.end, p)) run_stmt(t, s.children[0], p, result, rows, last);
       else if (s.children.size() > 1) run_stmt(t, s.children[1], p, result, rows, last);
       break;
-    case Stmt::Kind::Simple: run_simple(t, s.begin, s.end, p, result, rows, last); break;
+    case Stmt::Kind::Simple:
+      if (reporting()) run_reported(t, s.begin, s.end, p, rows);
+      else run_simple(t, s.begin, s.end, p, result, rows, last);
+      break;
   }
 }
 
@@ -307,10 +337,14 @@ void StandinSession::run_set(const Tokens& t, size_t b, size_t e, Params& p) {
     return;
   }
   // Options without an effect on what the stand-in does.
-  static const char* free_options[] = {"NOCOUNT", "ARITHABORT", "XACT_ABORT", "CURSOR_CLOSE_ON_COMMIT",
+  static const char* free_options[] = {"ARITHABORT", "XACT_ABORT", "CURSOR_CLOSE_ON_COMMIT",
                                        "ANSI_DEFAULTS", "LANGUAGE", "DATEFIRST", "LOCK_TIMEOUT",
                                        "TEXTSIZE", "TRANSACTION", "DEADLOCK_PRIORITY", "ARITHIGNORE",
                                        "FMTONLY", "STATISTICS", "SHOWPLAN_ALL", "CONTEXT_INFO"};
+  if (o == "NOCOUNT") {
+    nocount_ = on_off();
+    return;
+  }
   for (auto* f2 : free_options)
     if (o == f2) return;
   if (o == "ROWCOUNT") {
@@ -415,6 +449,7 @@ bool StandinSession::unicode_text(const Token& t, size_t tokens) const {
 
 void StandinSession::run_procedure(const RoutineDef& proc, std::map<std::string, Value> args, int64_t& rows) {
   Frame frame;
+  frame.reports = frames_.back()->reports;  // a procedure's results go where its caller's go
   std::string cur;
   std::vector<std::string> lines;
   for (char c : proc.params) {

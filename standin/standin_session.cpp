@@ -55,6 +55,7 @@ StandinSession::StandinSession(const std::string& file, const std::string& datab
     for (char c : fn.params) n += c == '\n';
     register_user_function(db_, this, lower(fn.name), n);
   }
+  top_.reports = true;
   frames_.push_back(&top_);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/driver.h"
+#include "standin/batch_output.h"
 #include "standin/catalog.h"
 #include "standin/sql_ast.h"
 #include "standin/sql_functions.h"
@@ -70,6 +71,12 @@ class StandinSession : public Session, private FunctionHost {
   // Runs a T-SQL batch. A query leaves its rows in `result`; `plan` caches a single statement.
   void execute(const std::string& sql, const std::vector<Value>& params, ResultSet& result,
                std::unique_ptr<Plan>* plan, int64_t& rows_affected);
+  // Runs a T-SQL batch and hands every statement's rows, its end and every message to `out` as
+  // they come, as SQL Server sends them to a client. Statements inside procedures (and dynamic
+  // SQL) report too; statements of triggers and functions do not.
+  void run_batch(const std::string& sql, const std::vector<Value>& params, BatchOutput& out);
+  // Reads the next row of `result` into `row`; false at the end (the rows are then closed).
+  bool fetch(ResultSet& result, std::vector<Value>& row);
   // Warnings of the last statement ("Duplicate key was ignored.").
   const std::vector<std::string>& warnings() const { return warnings_; }
   size_t count_params(const std::string& sql);
@@ -88,6 +95,7 @@ class StandinSession : public Session, private FunctionHost {
     TranslateContext ctx;
     bool returned = false;
     Value return_value;
+    bool reports = false;  // its statements report to the batch's output (the batch, procedures)
   };
   struct Params {
     const std::vector<Value>& values;
@@ -109,6 +117,11 @@ class StandinSession : public Session, private FunctionHost {
   void run_stmt(const Tokens& t, const Stmt& s, Params& p, ResultSet* result, int64_t& rows, bool last);
   void run_simple(const Tokens& t, size_t b, size_t e, Params& p, ResultSet* result, int64_t& rows,
                   bool last);
+  // A statement run for a BatchOutput (batch_output.cpp).
+  bool reporting() const { return output_ && frames_.back()->reports; }
+  void run_reported(const Tokens& t, size_t b, size_t e, Params& p, int64_t& rows);
+  void report_warnings();
+  int32_t line_of(const Tokens& t, size_t b) const;
   Value evaluate(const Tokens& t, size_t b, size_t e, Params& p);
   bool condition(const Tokens& t, size_t b, size_t e, Params& p);
   void run_set(const Tokens& t, size_t b, size_t e, Params& p);
@@ -201,6 +214,9 @@ class StandinSession : public Session, private FunctionHost {
   Catalog catalog_;
   bool explicit_tx_ = false;
   bool quoted_identifier_ = false;
+  bool nocount_ = false;             // SET NOCOUNT ON: statements report no row counts
+  BatchOutput* output_ = nullptr;    // while run_batch runs
+  size_t warnings_reported_ = 0;
   uint64_t version_ = 1;
   int depth_ = 0;              // nesting of trigger bodies
   int savepoints_ = 0;

@@ -116,7 +116,8 @@ class Parser {
         return j;
       }
       if (tok.is_word("UPDATE") && t_[j + 1].is_op("(")) continue;
-      if ((tok.is_word("DELETE") || tok.is_word("UPDATE")) && prev.is_word("ON")) continue;
+      // ON DELETE / ON UPDATE of a foreign key; "SET NOCOUNT ON" before an UPDATE ends there.
+      if ((tok.is_word("DELETE") || tok.is_word("UPDATE")) && prev.is_word("ON") && !first.is_word("SET")) continue;
       if (first.is_word("UPDATE") && tok.is_word("SET") && !update_set_seen) {
         update_set_seen = true;
         continue;

@@ -9,6 +9,7 @@
 #include "data/drivers/odbc/odbc_driver.h"
 #include "tests/odbc/sqlite_odbc.h"
 #include "tests/support/temp_dir.h"
+#include "tests/wire/batch_events.h"
 #include "tests/wire/raw_tds_client.h"
 #include "tests/wire/tds_test_server.h"
 
@@ -188,6 +189,61 @@ TEST_P(Tds, UseAndCreateDatabaseWorkAsOnSqlServer) {
   auto o = server->standin().connect({"DATABASE NAME=other"});
   EXPECT_EQ(select(*o, "SELECT COUNT(*) FROM here").at(0).at(0), Value(int64_t{1}));
   EXPECT_THROW(run(*w, {"USE no_such_database"}), DbError);
+}
+
+// A batch answers with every statement's result, row count and message, in order: PRINT as an
+// informational message (native 0, SQLSTATE 01000), no counts under SET NOCOUNT ON, a
+// procedure's results as its caller's, and an error that ends the batch after what came before.
+TEST_P(Tds, EveryResultAndMessageOfABatchArrivesInOrder) {
+  run(*local, {"CREATE TABLE t (id int NOT NULL PRIMARY KEY, name varchar(10) NULL)",
+               "CREATE PROCEDURE two_results AS SELECT 1 AS a PRINT N'过程' SELECT 2 AS b"});
+  struct Case {
+    const char* sql;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"SELECT 1 AS a\nPRINT '图书'\nINSERT INTO t VALUES (1, 'a')\nINSERT INTO t VALUES (2, NULL)\n"
+       "SELECT id, name FROM t ORDER BY id",
+       {"rows: 1", "info 0 01000: 图书", "count: 1", "count: 1", "rows: 1, a | 2, NULL"}},
+      {"SET NOCOUNT ON\nUPDATE t SET name = 'b'\nSELECT COUNT(*) FROM t\nSET NOCOUNT OFF", {"rows: 2"}},
+      {"DECLARE @n int\nSELECT @n = COUNT(*) FROM t\nPRINT @n\nPRINT NULL", {"count: 1", "info 0 01000: 2", "info 0 01000: "}},
+      {"EXEC two_results", {"rows: 1", "info 0 01000: 过程", "rows: 2"}},
+      {"SELECT 1 AS a\nSELECT * FROM no_such_table\nSELECT 2 AS b",
+       {"rows: 1", "error 208 42S02: Invalid object name 'no_such_table'."}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(batch_events(server->connection_string("shop", GetParam()), c.sql), c.events) << c.sql;
+}
+
+// Our ODBC driver gives a batch's first result set as the statement's rows and, once they are
+// read, the error of a statement after them: also when another statement needed the connection
+// in between (the rows were read ahead).
+TEST_P(Tds, OurDriverTellsTheErrorOfAStatementAfterTheRowsOfABatch) {
+  auto w = wire();
+  run(*w, {"CREATE TABLE t (id int NOT NULL PRIMARY KEY)", "INSERT INTO t VALUES (1)"});
+  using Rows = std::vector<std::vector<Value>>;
+  EXPECT_EQ(select(*w, "INSERT INTO t VALUES (2)\nSELECT id FROM t ORDER BY id\nSELECT 3"),
+            (Rows{{int64_t{1}}, {int64_t{2}}}));
+  try {
+    select(*w, "SELECT id FROM t ORDER BY id\nINSERT INTO t VALUES (1)");
+    ADD_FAILURE() << "the duplicate key after the rows went unnoticed";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.native_code(), 2627) << e.what();
+  }
+  auto q = w->prepare("SELECT id FROM t ORDER BY id\nSELECT * FROM no_such_table");
+  q->execute({});
+  std::vector<Value> row;
+  ASSERT_TRUE(q->fetch(row));
+  run(*w, {"INSERT INTO t VALUES (3)"});
+  ASSERT_TRUE(q->fetch(row));
+  EXPECT_EQ(row[0], Value(int64_t{2}));
+  try {
+    q->fetch(row);
+    ADD_FAILURE() << "the missing table after the rows went unnoticed";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.native_code(), 208) << e.what();
+  }
+  EXPECT_EQ(count("t"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, Tds, ::testing::Values("7.3", "7.4"),

@@ -88,8 +88,24 @@ void OdbcStatement::read_rest() {
       row[i] = read_field(stmt_.get(), static_cast<SQLUSMALLINT>(i + 1), sql_types_[i], columns_[i], cp());
     kept_rows_.push_back(std::move(row));
   }
+  // An error of a later statement is told when the kept rows have been read, not to the
+  // statement that needed the connection.
+  try {
+    read_later_results();
+  } catch (const DbError& e) {
+    later_error_ = e;
+    cursor_open_ = true;  // the kept rows are still to be read
+  }
   SQLFreeStmt(stmt_.get(), SQL_CLOSE);
   rows_kept_ = true;
+}
+
+void OdbcStatement::read_later_results() {
+  for (;;) {
+    SQLRETURN rc = SQLMoreResults(stmt_.get());
+    if (rc == SQL_NO_DATA) return;
+    if (!succeeded(rc)) fail("SQLMoreResults");
+  }
 }
 
 void OdbcStatement::fail(const char* what) {
@@ -310,7 +326,9 @@ bool OdbcStatement::fetch(std::vector<Value>& row) {
   if (!cursor_open_) return false;
   if (rows_kept_) {
     if (kept_rows_.empty()) {
+      std::optional<DbError> later = std::move(later_error_);
       close_cursor();
+      if (later) throw *later;
       return false;
     }
     row = std::move(kept_rows_.front());
@@ -319,6 +337,7 @@ bool OdbcStatement::fetch(std::vector<Value>& row) {
   }
   SQLRETURN rc = SQLFetch(stmt_.get());
   if (rc == SQL_NO_DATA) {
+    read_later_results();
     close_cursor();
     return false;
   }
@@ -334,6 +353,7 @@ void OdbcStatement::close_cursor() {
   cursor_open_ = false;
   stop_reading();
   kept_rows_.clear();
+  later_error_.reset();
   if (rows_kept_) {
     rows_kept_ = false;
     return;

@@ -3,6 +3,7 @@
 #pragma once
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ class OdbcStatement : public Statement, private CursorReader {
   void set_attr(SQLINTEGER attr, SQLPOINTER value);
   [[noreturn]] void fail(const char* what);
   void read_rest() override;
+  // After the last row of the query: the results of the statements after it in the batch, of
+  // which an error is the statement's own.
+  void read_later_results();
   void stop_reading();
 
   std::shared_ptr<Link> link_;
@@ -53,6 +57,7 @@ class OdbcStatement : public Statement, private CursorReader {
   bool cursor_open_ = false;
   std::deque<std::vector<Value>> kept_rows_;  // read ahead when another statement needed the wire
   bool rows_kept_ = false;
+  std::optional<DbError> later_error_;  // of a statement after the query, met by read_rest
   int64_t rows_affected_ = -1;
 };
 
