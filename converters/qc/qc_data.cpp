@@ -76,7 +76,8 @@ const std::vector<std::string> kReturnLineMappings = {
 CommandDef layout_sale_totals_view(const std::string& name) {
   // A sale header holds no totals; its lines hold quantity, list price and discount (a percentage
   // or a fraction). Every header, with or without lines (outer join), gets the totals of its
-  // lines: copies, titles, at list price and at the price charged. The view names the header's
+  // lines: copies, titles (a title listed on two lines is one title), at list price and at the
+  // price charged. The view names the header's
   // columns job 8 reads: a shop whose sale_title carries total columns of its own would otherwise
   // give a view with a column name twice, which SQL Server refuses.
   return {name,
@@ -89,7 +90,7 @@ CommandDef layout_sale_totals_view(const std::string& name) {
            "FROM dbo.sale_title LEFT OUTER JOIN",
            "  (SELECT dh, SUM(sp_qty) AS total_con, ROUND(SUM(sp_qty * sp_sa_pri), 2) AS total_my,",
            "     ROUND(SUM(sp_qty * sp_sa_pri * CASE WHEN sp_zk > 1 THEN sp_zk / 100 ELSE sp_zk END), 2) AS total_sy,",
-           "     COUNT(*) AS total_qty",
+           "     COUNT(DISTINCT sp_code) AS total_qty",
            "   FROM dbo.sale_content GROUP BY dh) t ON dbo.sale_title.dh = t.dh"}};
 }
 
@@ -268,9 +269,11 @@ std::vector<JobDef> jobs() {
         "salesman=mobitel", "email=email", "fst_money=gys_owemoney", "bank=account_bank", "bank_no=accounts",
         "store_no=gys_prepare_money"},
        {}, {}, {{"gys"}}},
-      // Stock comes from the book master, one row per book.
-      {12, "select * from view_bookinfo order by bookid", "INV_LIBUP",
-       {"book_id=bookid", "lib_no=bag", "lib=now_qty", "fst_lib=in_qty", "store_no=bag", "discount=sp_zk",
+      // Stock comes from the book master, one row per book, in warehouse 1, which step 4 sets
+      // anyway: `bag`, the package count, is no warehouse, and a book whose count the shop left
+      // empty would be refused by the key's warehouse column and lose its stock.
+      {12, "select *, 1 AS warehouse_no from view_bookinfo order by bookid", "INV_LIBUP",
+       {"book_id=bookid", "lib_no=warehouse_no", "lib=now_qty", "fst_lib=in_qty", "store_no=bag", "discount=sp_zk",
         "lastuptime=change_date"},
        {}, {}, {{"spzlk"}, {"cbs", "sp_kind", "bc", "kb"}}},
   };

@@ -282,5 +282,53 @@ TEST_F(QcImport, TheTargetIsAlwaysTheDesignedDatabase) {
   EXPECT_EQ(target("select client_no from bas_client order by client_no"), (Rows{"1", "K77"}));
 }
 
+// A shop with nothing to lose (two departments, titles listed twice in a receipt and a sale,
+// values at the limits of their columns, values left empty) arrives whole: the report checked
+// again after step four finds every row and the retail customer in place.
+TEST_F(QcImport, ACorrectShopArrivesWholeWithItsValuesAtTheirLimits) {
+  fixtures::create_qc_shop_database("shop");
+  ASSERT_TRUE(dm->connect_source("shop"));
+  ASSERT_TRUE(dm->connect_target(qc_definition().window.target_default));
+  for (const char* b : {"btnStart", "btnTR_Close", "btnBatchMove"}) step(b);
+  step(names::kExecute);
+  EXPECT_EQ(shown[names::kExecute].size(), 13u) << "one ok per job, nothing left out: "
+                                                << ::testing::PrintToString(shown[names::kExecute]);
+  for (const char* b : {"btnEnd", "btnTR_Open", "btnOP", "btnTEST"}) step(b);
+
+  ASSERT_TRUE(dm->copy_report);
+  const reconcile::Report& report = *dm->copy_report;
+  EXPECT_EQ(report.checked_after, "第四步 目标库更新值操作");
+  EXPECT_TRUE(report.whole()) << report.verdict();
+  EXPECT_EQ(report.verdict().rfind("结论：完整", 0), 0u) << report.verdict();
+  ASSERT_EQ(report.targets.size(), 9u);
+  for (const auto& line : report.targets) {
+    EXPECT_EQ(line.read, line.inserted) << line.table;
+    EXPECT_EQ(line.not_read, 0) << line.table;
+  }
+
+  // The book without a package count has its stock; the largest quantity an int holds arrives.
+  EXPECT_EQ(target("select book_id, lib_no, lib, store_no from inv_libup order by book_id"),
+            (Rows{"1|1|31|N1", "2|1|2147483647|N1", "3|1|-2|N1", "4|1|6|N1"}));
+  // A title listed twice: both lines arrive, and the sale counts it as one title.
+  EXPECT_EQ(target("select order_no, seq_no, book_id, number from pur_loaddetail where order_no like 'JH2012%' "
+                   "order by seq_no"),
+            (Rows{"JH20120501000000001A|1|1|10", "JH20120501000000001A|2|3|3", "JH20120501000000001A|3|1|2"}));
+  EXPECT_EQ(target("select order_no, client_id, book_sum, rec_num, money_m, ctype from sal_sellmaster "
+                   "where order_no like 'XS%' order by order_no"),
+            (Rows{"XS001|K01|5|2|1301.90|L", "XS002|1|1|1|39.00|T", "XS003|K02|6|1|0.00|L"}));
+  EXPECT_EQ(target("select count(*) from sal_selldetail where order_no='XS001'"), Rows{"3"});
+  // Texts that fill their columns, the ends of the datetime range, the largest amounts.
+  EXPECT_EQ(target("select len(book_name), publish_date from bas_bookinfo where book_id=1"),
+            (Rows{"100|1753-01-01 00:00:00"}));
+  EXPECT_EQ(target("select isbn, inv_libup.lastuptime from inv_libup join bas_bookinfo on bas_bookinfo.book_id=inv_libup.book_id "
+                   "where inv_libup.book_id in (2, 4) order by inv_libup.book_id"),
+            (Rows{"9787100077241|9999-12-31 23:59:59.997", "97875063000000000001|"}));
+  EXPECT_EQ(target("select len(name), len(address), fst_money, store_no from bas_client where client_no='K01'"),
+            (Rows{"50|50|-9999999999999.99|N1"}));
+  EXPECT_EQ(target("select fst_money from bas_provide where client_no='G01'"), Rows{"9999999999999.99"});
+  EXPECT_EQ(target("select len(name), birthday from bas_member where member_id='M001'"),
+            (Rows{"40|1753-01-01 00:00:00"}));
+}
+
 }  // namespace
 }  // namespace bm::converters
