@@ -6,6 +6,7 @@
 #include <set>
 
 #include "converters/button_names.h"
+#include "converters/tables_read.h"
 #include "data/error.h"
 #include "migrate/standard_copy_plan.h"
 
@@ -81,6 +82,9 @@ std::vector<std::string> data_module_problems(const ConverterDefinition& d) {
       if (m.find('=') == std::string::npos || m.front() == '=' || m.back() == '=')
         out.push_back(name + ": mapping line \"" + m + "\" is not dest=src");
   }
+  // The report counts or names every table a job reads, or a table read only there is called
+  // unread and a loss in it goes unseen.
+  for (auto& p : unlisted_reads(d)) out.push_back(std::move(p));
   for (const auto& box : d.execute_order)
     for (const auto& jm : box.jobs)
       if (!jobs.count(jm.job))

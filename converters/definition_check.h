@@ -13,7 +13,8 @@ namespace bm::converters {
 // - a command action names no declared command object, a custom action no custom step;
 // - a job of the execute order does not exist; a job number is used twice;
 // - jobs 1 to 35 write another table than the one every data module gives them;
-// - a mapping line is not dest=src; a step belongs to a connect or execute button.
+// - a mapping line is not dest=src; a step belongs to a connect or execute button;
+// - a job reads a table (in its query or a view the definition creates) its feed does not list.
 std::vector<std::string> data_module_problems(const ConverterDefinition& d);
 
 // The above, and what ties the data module to its window: a step belongs to a button the window

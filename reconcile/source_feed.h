@@ -20,6 +20,10 @@ struct SourceFeed {
   std::vector<std::string> tables;
   // Tables the job only joins or looks up: read, but not counted.
   std::vector<std::string> joined;
+  // Views of the source database the job reads that the workflow does not create (the vendor's
+  // own, one the technician makes by hand, the product's OUT_ views): their text is not the
+  // workflow's, so `tables` and `joined` say what they read.
+  std::vector<std::string> views;
   // Why rows of `tables` may not reach the job, when the source query or its view leaves rows
   // out on purpose or by construction: an inner join, a cut-off date, a condition. Empty when
   // the job reads every row.

@@ -5,6 +5,8 @@
 #include "converters/editions/qim2_field_lists.h"
 #include "data/helpers.h"
 #include "converters/importer_steps.h"
+#include "reconcile/census.h"
+#include "reconcile/ledger.h"
 #include "migrate/trigger_lists.h"
 
 namespace bm::converters {
@@ -202,7 +204,11 @@ void add_qim2_data(ConverterDefinition& d) {
   d.set_by_steps = set_by_steps();
   // Both editions hold the same tables: every job reads the table of its destination's name
   // (a line table through its OUT_ view), whole.
-  for (auto& j : d.jobs) j.feed.tables = {j.table};
+  for (auto& j : d.jobs) {
+    j.feed.tables = {j.table};
+    std::string read = reconcile::source_object(j.source_sql);
+    if (reconcile::upper(read) != reconcile::upper(j.table)) j.feed.views = {read};
+  }
   // An older source may not have the headers of the spare stock movements: the job is passed over.
   for (auto& j : d.jobs)
     if (j.table == "INV_IOMASTER") j.source_may_lack = "INV_IOMASTER";

@@ -86,6 +86,13 @@ const std::vector<std::string> kCleanSource = {
     "DROP VIEW view_sellcase_buyer",
 };
 
+// vs_bookinfo, the database's own view, reads the books and looks up publisher and business kind.
+reconcile::SourceFeed gz80_book_view() {
+  reconcile::SourceFeed feed({"bookinfo"}, {"Publisher", "bookkind"});
+  feed.views = {"vs_bookinfo"};
+  return feed;
+}
+
 std::vector<JobDef> jobs() {
   return {
       // vs_bookinfo is the GZ80 database's own book view, one row per book.
@@ -96,7 +103,7 @@ std::vector<JobDef> jobs() {
         "SELL_PRICE=retaildiscount", "SELL_DISCOUNT=sellingdiscount", "DISTRIB_DISCOUNT=purchasediscount",
         "BUILD_TIME=updatetime"},
        // It looks up the publisher and the business kind of each book.
-       {}, {}, {{"bookinfo"}, {"Publisher", "bookkind"}}},
+       {}, {}, gz80_book_view()},
       // Customers and suppliers keep their own ids; the valid flag gives store and use.
       {2, "select * from buyer", "BAS_CLIENT",
        {"CLIENT_NO=buyerid", "NAME=buyername", "PHONE=BuyerPhoneNumber", "ADDRESS=buyeraddress",

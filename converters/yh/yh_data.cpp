@@ -100,9 +100,11 @@ const reconcile::SourceFeed kStockFeed = {
 // The technician's line views join their lines to the books and to the headers with inner joins:
 // a line whose book or header is not found is not read.
 reconcile::SourceFeed line_view(const std::string& lines, const std::string& header, const std::string& view) {
-  return {{lines},
-          {"db_product", header},
-          "视图 " + view + " 内连接 db_product 和 " + header + "：图书或单据头找不到的明细不读取"};
+  reconcile::SourceFeed feed{{lines},
+                             {"db_product", header},
+                             "视图 " + view + " 内连接 db_product 和 " + header + "：图书或单据头找不到的明细不读取"};
+  feed.views = {view};  // made by the technician by hand
+  return feed;
 }
 
 std::vector<JobDef> jobs() {

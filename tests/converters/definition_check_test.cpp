@@ -25,7 +25,7 @@ ConverterDefinition sound() {
   d.source_queries = {"btQry_Temp_S"};
   d.target_queries = {"btQry_Temp_D"};
   d.commands = {{"T_VIEW", true, {"CREATE VIEW v AS SELECT 1 AS a"}}};
-  d.jobs = {{1, "select * from books", "BAS_BOOKINFO", {"book_id=bookid"}, {}, {}}};
+  d.jobs = {{1, "select * from books", "BAS_BOOKINFO", {"book_id=bookid"}, {}, {}, {{"books"}}}};
   d.window.groups = {{"资料系统", {{"cbxbas_bookinfo", "图书资料"}}}};
   d.window.buttons = {{"btnStart", "第一步"}};
   d.execute_order = {{"cbxbas_bookinfo", {{1, "图书资料ok"}}}};
@@ -64,6 +64,16 @@ TEST(DefinitionCheck, EachBrokenNameIsNamed) {
        "btnEnd: a step for a button the window does not have"},
       {"step for the execute button", [](ConverterDefinition& d) { d.steps["btnTOqim"] = {}; },
        "btnTOqim: a step for a connect or execute button"},
+      {"job reads a table its feed does not list",
+       [](ConverterDefinition& d) { d.jobs[0].source_sql = "select b.*, p.name from books b, publishers p"; },
+       "BatchMove1: reads PUBLISHERS, which its feed neither counts, nor lists as joined, nor declares as a view"},
+      {"job reads a view of the step that reads a table its feed does not list",
+       [](ConverterDefinition& d) {
+         d.commands[0].lines = {"CREATE VIEW dbo.v AS SELECT dbo.books.*, dbo.kinds.name",
+                                "FROM dbo.books LEFT OUTER JOIN dbo.kinds ON dbo.books.kind = dbo.kinds.kind"};
+         d.jobs[0].source_sql = "select * from v order by bookid";
+       },
+       "BatchMove1: reads KINDS, which its feed neither counts, nor lists as joined, nor declares as a view"},
   };
   ASSERT_EQ(definition_problems(sound()), std::vector<std::string>{});
   for (const auto& c : cases) {
