@@ -73,6 +73,10 @@ ServerMessage message_for(const data::DbError& e) {
   return m;
 }
 
+bool ends_the_statement(int32_t number) {
+  return number == 2627 || number == 2601 || number == 515 || number == 547 || number == 8152;
+}
+
 ServerMessage login_failed(const std::string& user) {
   ServerMessage m;
   m.number = 18456;

@@ -159,7 +159,12 @@ void TdsSession::done(Token token, uint16_t status, uint64_t rows) {
   write_done(reply_.out(), token, status, 0xC1 /* SELECT */, rows, version_);
 }
 
-void TdsSession::write_error(const DbError& e) { write_message(reply_.out(), message_for(e), version_); }
+void TdsSession::write_error(const DbError& e) {
+  ServerMessage m = message_for(e);
+  write_message(reply_.out(), m, version_);
+  if (ends_the_statement(m.number))
+    write_message(reply_.out(), ServerMessage{3621, 0, 0, "The statement has been terminated.", "", m.line}, version_);
+}
 
 void TdsSession::write_warnings() {
   auto* standin = dynamic_cast<data::standin::StandinSession*>(db_.get());
