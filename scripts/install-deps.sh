@@ -15,6 +15,10 @@ packages=(
   # FreeTDS's command-line clients (tsql, bsqldb): the over-the-wire tests of our TDS server.
   freetds-bin
 )
+# Node's tedious client judges our TDS server too; tedious itself comes from npm when the tests
+# run. A machine whose node comes from elsewhere (with npm inside it) keeps it.
+command -v node > /dev/null 2>&1 || packages+=(nodejs)
+command -v npm > /dev/null 2>&1 || packages+=(npm)
 if [ "${BOOKMOVE_WITH_QT:-ON}" = "ON" ]; then
   # The desktop program (its tests run offscreen) and a CJK font for the Chinese captions.
   # Qt's own Chinese translations (file dialog, message-box buttons).

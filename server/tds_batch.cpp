@@ -18,7 +18,7 @@ class TdsSession::BatchReply : public standin::BatchOutput {
 
   int64_t rows(standin::StandinSession& db, standin::ResultSet& result) override {
     write_pending();
-    int64_t n = s_.send_rows(result.columns, [&](std::vector<Value>& row) { return db.fetch(result, row); });
+    int64_t n = s_.send_rows(result.columns, &result.types, [&](std::vector<Value>& row) { return db.fetch(result, row); });
     if (s_.cancelled_ || s_.gone_) {
       stopped_rows_ = n;
       throw standin::BatchStopped{};

@@ -50,6 +50,11 @@ ServerMessage message_for(const data::DbError& e) {
   m.severity = 16;
   if (e.native_code() > 0 && e.native_code() < 100000) {
     m.number = static_cast<int32_t>(e.native_code());
+    for (const Known& k : kKnown)
+      if (k.number == m.number) {
+        m.severity = k.severity;  // 2627 is of severity 14, a syntax error of 15
+        break;
+      }
     return m;
   }
   for (const Known& k : kKnown) {
@@ -66,6 +71,10 @@ ServerMessage message_for(const data::DbError& e) {
     m.number = 8115;
   }
   return m;
+}
+
+bool ends_the_statement(int32_t number) {
+  return number == 2627 || number == 2601 || number == 515 || number == 547 || number == 8152;
 }
 
 ServerMessage login_failed(const std::string& user) {

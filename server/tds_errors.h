@@ -8,6 +8,10 @@ namespace bm::server {
 
 ServerMessage message_for(const data::DbError& e);
 
+// Whether SQL Server follows the error with message 3621, "The statement has been terminated."
+// (a key, NULL, constraint or length violation by a data change).
+bool ends_the_statement(int32_t number);
+
 // Error 18456 as SQL Server sends it for a refused login.
 ServerMessage login_failed(const std::string& user);
 

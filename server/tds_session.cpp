@@ -8,6 +8,7 @@
 
 #include "data/ascii_case.h"
 #include "standin/standin_session.h"
+#include "standin/standin_statement.h"
 #include "server/tds_errors.h"
 #include "server/tds_login.h"
 
@@ -158,7 +159,12 @@ void TdsSession::done(Token token, uint16_t status, uint64_t rows) {
   write_done(reply_.out(), token, status, 0xC1 /* SELECT */, rows, version_);
 }
 
-void TdsSession::write_error(const DbError& e) { write_message(reply_.out(), message_for(e), version_); }
+void TdsSession::write_error(const DbError& e) {
+  ServerMessage m = message_for(e);
+  write_message(reply_.out(), m, version_);
+  if (ends_the_statement(m.number))
+    write_message(reply_.out(), ServerMessage{3621, 0, 0, "The statement has been terminated.", "", m.line}, version_);
+}
 
 void TdsSession::write_warnings() {
   auto* standin = dynamic_cast<data::standin::StandinSession*>(db_.get());
@@ -294,7 +300,9 @@ bool TdsSession::run_statement(const std::string& sql, const std::vector<Value>&
     int64_t rows = st->rows_affected();
     std::vector<data::ColumnInfo> cols = st->result_columns();
     if (!cols.empty()) {
-      rows = send_rows(cols, [st](std::vector<Value>& row) { return st->fetch(row); });
+      auto* standin = dynamic_cast<data::standin::StandinStatement*>(st);
+      rows = send_rows(cols, standin ? &standin->result_types() : nullptr,
+                       [st](std::vector<Value>& row) { return st->fetch(row); });
       st->close_cursor();
     }
     write_transaction_change(before, mentions_rollback(sql));
@@ -310,11 +318,16 @@ bool TdsSession::run_statement(const std::string& sql, const std::vector<Value>&
 }
 
 int64_t TdsSession::send_rows(const std::vector<data::ColumnInfo>& cols,
+                              const std::vector<data::standin::SqlType>* types,
                               const std::function<bool(std::vector<Value>&)>& next) {
   std::vector<Value> row;
   bool have = next(row);
   std::vector<WireColumn> wire;
-  for (size_t i = 0; i < cols.size(); ++i) wire.push_back(wire_column(cols[i], have ? &row[i] : nullptr));
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const Value* first = have ? &row[i] : nullptr;
+    if (types && i < types->size()) wire.push_back(declared_wire_column((*types)[i].name, (*types)[i].length, cols[i], first));
+    else wire.push_back(wire_column(cols[i], first));
+  }
   write_colmetadata(reply_.out(), wire, version_);
   int64_t rows = 0;
   Writer one;

@@ -15,6 +15,7 @@
 #include "server/tds_request.h"
 #include "server/tds_tokens.h"
 #include "server/tds_types.h"
+#include "standin/tsql_types.h"
 
 namespace bm::server {
 
@@ -56,7 +57,9 @@ class TdsSession {
                      data::Statement* prepared = nullptr);
   // Writes COLMETADATA and the rows `next` gives; returns how many were sent (fewer when the
   // client cancels or leaves).
-  int64_t send_rows(const std::vector<data::ColumnInfo>& cols, const std::function<bool(std::vector<data::Value>&)>& next);
+  // `types`: the stand-in's declared type of each column, when known.
+  int64_t send_rows(const std::vector<data::ColumnInfo>& cols, const std::vector<data::standin::SqlType>* types,
+                    const std::function<bool(std::vector<data::Value>&)>& next);
   // Runs a batch of statements on the stand-in and writes, as they come, each statement's rows,
   // messages and DONE (DONEINPROC inside an RPC) (tds_batch.cpp). False when a statement
   // failed (its error is written; the statements before it stay done).

@@ -290,6 +290,52 @@ WireColumn wire_column(const ColumnInfo& c, const Value* first) {
   return w;
 }
 
+WireColumn declared_wire_column(const std::string& type, int length, const ColumnInfo& c, const Value* first) {
+  WireColumn w = wire_column(c, first);
+  auto fixed = [&](uint8_t t, uint32_t bytes) {
+    w.type = t;
+    w.length = bytes;
+  };
+  const bool limited = length > 0 && length <= 8000;
+  if (type.empty()) {
+    if (first)
+      if (auto i = std::get_if<int64_t>(first); i && *i >= INT32_MIN && *i <= INT32_MAX) fixed(kIntN, 4);
+  } else if (type == "bit") {
+    fixed(kBitN, 1);
+  } else if (type == "tinyint") {
+    fixed(kIntN, 1);
+  } else if (type == "smallint") {
+    fixed(kIntN, 2);
+  } else if (type == "int") {
+    fixed(kIntN, 4);
+  } else if (type == "bigint") {
+    fixed(kIntN, 8);
+  } else if (type == "money") {
+    fixed(kMoneyN, 8);
+  } else if (type == "smallmoney") {
+    fixed(kMoneyN, 4);
+  } else if (type == "real") {
+    fixed(kFloatN, 4);
+  } else if (type == "float") {
+    fixed(kFloatN, 8);
+  } else if (type == "datetime") {
+    fixed(kDateTimeN, 8);
+  } else if (type == "smalldatetime") {
+    fixed(kDateTimeN, 4);
+  } else if ((type == "char" || type == "varchar") && limited) {
+    fixed(type == "char" ? kBigChar : kBigVarChar, static_cast<uint32_t>(length));
+  } else if ((type == "nchar" || type == "nvarchar") && length > 0 && length <= 4000) {
+    fixed(type == "nchar" ? kNChar : kNVarChar, static_cast<uint32_t>(length * 2));
+  } else if ((type == "binary" || type == "varbinary") && limited) {
+    fixed(type == "binary" ? kBigBinary : kBigVarBinary, static_cast<uint32_t>(length));
+  } else if (type == "text") {
+    fixed(kText, 0x7FFFFFFF);
+  } else if (type == "image") {
+    fixed(kImage, 0x7FFFFFFF);
+  }
+  return w;
+}
+
 void write_type_info(Writer& w, const WireColumn& c) {
   w.u8(c.type);
   switch (c.type) {
@@ -354,7 +400,11 @@ void write_value(Writer& w, const WireColumn& c, const Value& v) {
     case kIntN: {
       if (null) return w.u8(0);
       auto i = as_int(v);
-      if (!i) conversion_failed(v, c.length == 8 ? "bigint" : c.length == 4 ? "int" : "smallint");
+      const char* type = c.length == 8 ? "bigint" : c.length == 4 ? "int" : c.length == 2 ? "smallint" : "tinyint";
+      if (!i) conversion_failed(v, type);
+      const int64_t low = c.length == 1 ? 0 : c.length == 2 ? INT16_MIN : c.length == 4 ? INT32_MIN : INT64_MIN;
+      const int64_t high = c.length == 1 ? 255 : c.length == 2 ? INT16_MAX : c.length == 4 ? INT32_MAX : INT64_MAX;
+      if (*i < low || *i > high) throw DbError("Arithmetic overflow error converting expression to data type " + std::string(type) + ".");
       w.u8(c.length);
       if (c.length == 1) w.u8(static_cast<uint8_t>(*i));
       else if (c.length == 2) w.u16(static_cast<uint16_t>(*i));
@@ -362,14 +412,45 @@ void write_value(Writer& w, const WireColumn& c, const Value& v) {
       else w.u64(static_cast<uint64_t>(*i));
       return;
     }
+    case kBitN: {
+      if (null) return w.u8(0);
+      auto i = as_int(v);
+      if (!i) conversion_failed(v, "bit");
+      w.u8(1);
+      w.u8(*i != 0 ? 1 : 0);
+      return;
+    }
     case kFloatN: {
       if (null) return w.u8(0);
       auto d = as_double(v);
-      if (!d) conversion_failed(v, "float");
-      uint64_t bits;
-      std::memcpy(&bits, &*d, sizeof bits);
-      w.u8(8);
-      w.u64(bits);
+      if (!d) conversion_failed(v, c.length == 4 ? "real" : "float");
+      w.u8(static_cast<uint8_t>(c.length));
+      if (c.length == 4) {
+        float f = static_cast<float>(*d);
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        w.u32(bits);
+      } else {
+        uint64_t bits;
+        std::memcpy(&bits, &*d, sizeof bits);
+        w.u64(bits);
+      }
+      return;
+    }
+    case kMoneyN: {
+      // Ten-thousandths: money as its high and then its low 32 bits, smallmoney as 32 bits.
+      if (null) return w.u8(0);
+      auto u = as_units(v, 4);
+      if (!u || (c.length == 4 && (*u < INT32_MIN || *u > INT32_MAX)))
+        conversion_failed(v, c.length == 4 ? "smallmoney" : "money");
+      w.u8(static_cast<uint8_t>(c.length));
+      if (c.length == 4) {
+        w.u32(static_cast<uint32_t>(*u));
+      } else {
+        auto bits = static_cast<uint64_t>(*u);
+        w.u32(static_cast<uint32_t>(bits >> 32));
+        w.u32(static_cast<uint32_t>(bits));
+      }
       return;
     }
     case kDecimalN:
@@ -396,6 +477,15 @@ void write_value(Writer& w, const WireColumn& c, const Value& v) {
       int32_t days;
       uint32_t ticks;
       datetime_parts(*ts, days, ticks);
+      if (c.length == 4) {
+        // smalldatetime: days since 1900 and minutes of the day (the value is stored rounded).
+        uint32_t minutes = ticks / (300 * 60);
+        if (days < 0 || days > 0xFFFF) conversion_failed(v, "smalldatetime");
+        w.u8(4);
+        w.u16(static_cast<uint16_t>(days));
+        w.u16(static_cast<uint16_t>(minutes));
+        return;
+      }
       w.u8(8);
       w.u32(static_cast<uint32_t>(days));
       w.u32(ticks);

@@ -63,6 +63,12 @@ struct WireColumn {
 // The wire form of a column; `first` (the first row's value, or null) settles what the
 // column's declaration leaves open (a computed decimal's scale).
 WireColumn wire_column(const data::ColumnInfo& c, const data::Value* first);
+// The wire form of a column of a declared type ("money", "varchar" of 20, "smalldatetime"; see
+// the stand-in's SqlType): the type SQL Server itself describes such a column with. An empty
+// name (a computed column) falls back to wire_column(c, first), with a whole number that fits
+// 32 bits sent as int, as SQL Server types COUNT(*), LEN() and integer literals.
+WireColumn declared_wire_column(const std::string& type, int length, const data::ColumnInfo& c,
+                                const data::Value* first);
 
 void write_colmetadata(Writer& w, const std::vector<WireColumn>& cols, uint32_t tds_version);
 // A ROW token. A value that the column's type cannot hold raises DbError.

@@ -18,6 +18,8 @@ class StandinStatement : public Statement {
   bool fetch(std::vector<Value>& row) override;
   void close_cursor() override { result_.close(); }
   int64_t rows_affected() const override { return rows_; }
+  // The declared type of each result column (name empty for a computed one).
+  const std::vector<SqlType>& result_types() const { return result_.types; }
 
  private:
   StandinSession& session_;

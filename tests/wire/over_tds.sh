@@ -61,6 +61,8 @@ fi
 port=$(cat "$work/port")
 
 export BOOKMOVE_TEST_SQLSERVER="DRIVER=$driver;SERVER=127.0.0.1;PORT=$port;TDS_Version=$version;ClientCharset=GBK;DATABASE=master;UID=bookmove;PWD=$password"
+# Clients that take the address and login one by one (node's tedious).
+export BOOKMOVE_TDS_PORT=$port BOOKMOVE_TDS_USER=bookmove BOOKMOVE_TDS_PASSWORD=$password
 # The program's own files (Firebird databases, reject logs) stay in the work folder.
 export TMPDIR="$work"
 echo "TDS $version server on 127.0.0.1:$port"
