@@ -9,9 +9,12 @@
 #include "app/program.h"
 #include "app/program_look.h"
 #include "data/drivers/install.h"
+#include "data/drivers/reader_entry.h"
 #include "standin/use_standin.h"
 
 int main(int argc, char** argv) {
+  // Started by another run of this program to read a source database beside it: no window.
+  if (auto code = bm::data::run_source_reader_if_asked(argc, argv)) return *code;
   QApplication app(argc, argv);
   QApplication::setApplicationName("bookmove");  // no display name: it would follow every window title
   bm::app::apply_program_look(app);

@@ -16,6 +16,8 @@
 #include "data/connection.h"
 #include "data/drivers/firebird/fb_driver.h"
 #include "data/drivers/install.h"
+#include "data/drivers/reader_entry.h"
+#include "data/drivers/source_reader/reader_session.h"
 #include "data/query.h"
 #include "platform/environment.h"
 #include "platform/process.h"
@@ -58,7 +60,18 @@ struct JobRun {
   BatchStats stats;
 };
 
-JobRun copy_job(Connection& src, Connection& dst, const std::string& table, const std::string& where) {
+// The job as a copy step runs a large one: the source read by a source reader beside this process
+// (its start counted), unless `in_process`.
+JobRun copy_job(Connection& src, Connection& dst, const std::string& table, const std::string& where,
+                bool in_process = false) {
+  auto t = Clock::now();
+  if (!in_process) {
+    src.close();
+    std::string why;
+    auto reader = source_reader::open_in_reader(src.kind(), src.params(), why);
+    if (!reader) std::printf("  (the source reader did not start: %s; the source is read in this process)\n", why.c_str());
+    else src.adopt_session(std::move(reader));
+  }
   Query source("btQuery9", src);
   source.set_sql("SELECT * FROM SELL" + where);
   Table dest("Table9", dst, table);
@@ -67,9 +80,10 @@ JobRun copy_job(Connection& src, Connection& dst, const std::string& table, cons
   job.destination = &dest;
   platform::reset_peak_memory();
   long base = platform::resident_memory_kb();
-  auto t = Clock::now();
   BatchStats stats = job.execute();
-  return {seconds_since(t), platform::peak_memory_kb(), base, std::move(stats)};
+  double seconds = seconds_since(t);
+  if (!in_process) src.close();  // back in this process
+  return {seconds, platform::peak_memory_kb(), base, std::move(stats)};
 }
 
 void fill(Connection& c, long rows) {
@@ -132,6 +146,7 @@ int engine_threads_run(const std::string& dir, long rows, const char* charset) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto code = bm::data::run_source_reader_if_asked(argc, argv)) return *code;
   long rows = 1000000;
   std::string dir;
   bool memory_only = false;
@@ -196,6 +211,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The same job reading its source in this process, into a database of its own.
+  std::string d_path = dir + "/target_here.fdb";
+  firebird::create_database(d_path, 1, charset);
+  JobRun here;
+  {
+    Connection d("QIMH", DriverKind::INTRBASE, profiles::file_profile(d_path));
+    d.set_copy_target(true);
+    create_table(d, "SELL");
+    here = copy_job(a, d, "SELL", "", true);
+  }
+
   // The same job inserting row by row (no stage file), into a database of its own.
   platform::set_environment_variable("BOOKMOVE_ROW_INSERTS", "1");
   std::string c_path = dir + "/target_rows.fdb";
@@ -216,6 +242,7 @@ int main(int argc, char** argv) {
   double job_rate = rows / full.seconds, engine_rate = rows / engine;
   std::printf("\n  %-44s %12s %10s\n", "", "rows/s", "seconds");
   std::printf("  %-44s %12.0f %10.2f\n", "copy job, database to database", job_rate, full.seconds);
+  std::printf("  %-44s %12.0f %10.2f\n", "copy job, source read in this process", rows / here.seconds, here.seconds);
   std::printf("  %-44s %12.0f %10.2f\n", "copy job, row by row (no stage file)", rows / by_row.seconds, by_row.seconds);
   std::printf("  %-44s %12.0f %10.2f\n", "engine INSERT ... SELECT, one database", engine_rate, engine);
   std::printf("  %-44s %12.0f %10.2f\n", "reading the source alone", rows / read_only, read_only);

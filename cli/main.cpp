@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "cli/standard_commands.h"
 #include "data/drivers/install.h"
+#include "data/drivers/reader_entry.h"
 #include "data/stop_request.h"
 #include "platform/console.h"
 #include "platform/stop_signals.h"
@@ -128,6 +129,8 @@ bool wants_help(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started by another run of this program to read a source database beside it.
+  if (auto code = bm::data::run_source_reader_if_asked(argc, argv)) return *code;
   bm::platform::prepare_console();
   // Ctrl-C, a termination request or a closed terminal stop at the next safe point, where what
   // the run switched off is put back; a closed output pipe stops nothing.

@@ -144,6 +144,11 @@ void Connection::close() {
   session_.reset();
 }
 
+void Connection::adopt_session(std::unique_ptr<Session> session) {
+  close();
+  session_ = std::move(session);
+}
+
 Session& Connection::session() {
   open();
   return *session_;

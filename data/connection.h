@@ -54,6 +54,11 @@ class Connection {
   // Disconnects; nothing when closed. Open queries on this connection are closed first.
   void close();
 
+  // Uses `session`, opened elsewhere (a source reader, say), as this connection's session until
+  // the connection closes; an open connection closes first. The next open after it connects
+  // with the driver as usual.
+  void adopt_session(std::unique_ptr<Session> session);
+
   // The open session, opening the connection first when it is closed (automatic open).
   Session& session();
 

@@ -8,6 +8,7 @@
 #include "reconcile/census.h"
 #include "workflow/copy_record.h"
 #include "workflow/index_pause.h"
+#include "workflow/source_reading.h"
 
 #include <algorithm>
 
@@ -61,10 +62,11 @@ std::string nothing_read(const StepJob& job, const reconcile::JobRun& run) {
 }
 
 // Runs the job with the progress caption given; records it; says what it left out.
-void run_job(CopyStep& step, const StepJob& job, const std::string& progress_caption) {
+void run_job(CopyStep& step, const StepJob& job, const std::string& progress_caption, SourceReading& reading) {
   data::BatchMove& move = *job.move;
   move.caption = progress_caption;
   move.expected_rows = rows_to_read(move, job.feed);
+  if (move.source) reading.before_job(move.source->connection(), move.expected_rows);
   reconcile::JobRun run = run_record(job);
   try {
     run.stats = move.execute(&step.port);
@@ -168,7 +170,8 @@ std::vector<std::string> mark_empty_tables(data::Connection& target, const std::
 
 void run_one_job(CopyStep& step, const StepJob& job) {
   if (source_lacks(job)) return pass_over(step, job);
-  run_job(step, job, job.caption);
+  SourceReading reading(step.port);
+  run_job(step, job, job.caption, reading);
 }
 
 void run_copy_step(CopyStep& step, const std::vector<StepJob>& jobs) {
@@ -191,6 +194,8 @@ void run_copy_step(CopyStep& step, const std::vector<StepJob>& jobs) {
       step.port.log(e.what());
     }
   };
+  // The source is read beside this process while the jobs run, and back here before the report.
+  SourceReading reading(step.port);
   size_t at = 0;
   bool started = false;  // whether job `at` began before the stop
   try {
@@ -205,18 +210,21 @@ void run_copy_step(CopyStep& step, const std::vector<StepJob>& jobs) {
         continue;
       }
       std::string caption = j.caption.empty() ? j.move->destination->table_name() : j.caption;
-      run_job(step, j, job_progress_caption(at + 1, jobs.size(), caption));
+      run_job(step, j, job_progress_caption(at + 1, jobs.size(), caption), reading);
     }
   } catch (const data::StoppedByUser&) {
     record_not_reached(step, jobs, started ? at + 1 : at);
+    reading.end();
     resume_quietly();
     step.report(press);
     throw data::StoppedByUser(stopped_text(jobs, at));
   } catch (const DbError&) {
+    reading.end();
     resume_quietly();
     step.report(press);  // what arrived before the job stopped; the error box follows
     throw;
   }
+  reading.end();
   // An index that will not come on again ends the step in the error box, after the report.
   std::exception_ptr index_error;
   if (indexes) {
