@@ -10,10 +10,6 @@ namespace bm::data::standin {
 
 namespace {
 
-bool is_dml(const Token& w) {
-  return w.is_word("SELECT") || w.is_word("INSERT") || w.is_word("UPDATE") || w.is_word("DELETE");
-}
-
 // SQL Server's numbers for the stand-in's warnings; others go as plain informational messages.
 Notice warning_notice(const std::string& text) {
   Notice n;
@@ -62,25 +58,18 @@ bool StandinSession::fetch(ResultSet& result, std::vector<Value>& row) {
   return true;
 }
 
-int32_t StandinSession::line_of(const Tokens& t, size_t b) const {
-  if (sources_.empty() || b >= t.size()) return 1;
-  const std::string& src = *sources_.back();
-  size_t end = std::min(t[b].begin, src.size());
-  return 1 + static_cast<int32_t>(std::count(src.begin(), src.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-}
-
 void StandinSession::report_warnings() {
   if (!output_) return;
   while (warnings_reported_ < warnings_.size()) output_->notice(warning_notice(warnings_[warnings_reported_++]));
 }
 
-void StandinSession::run_reported(const Tokens& t, size_t b, size_t e, Params& p, int64_t& rows) {
+void StandinSession::run_reported(const ast::Statement& s, Params& p, int64_t& rows) {
+  using K = ast::Statement::Kind;
   BatchOutput& out = *output_;
-  const Token& w = t[b];
-  if (is_dml(w)) {
+  if (s.kind == K::Dml) {
     ResultSet result;
     int64_t n = -1;
-    run_dml(t, b, e, p, &result, n, nullptr);
+    run_dml(std::get<ast::Dml>(s.node), p, &result, n, nullptr);
     report_warnings();
     if (!result.columns.empty()) n = out.rows(*this, result);
     result.close();
@@ -89,19 +78,20 @@ void StandinSession::run_reported(const Tokens& t, size_t b, size_t e, Params& p
     out.done(nocount_ ? -1 : n);
     return;
   }
-  if (w.is_word("PRINT")) {
-    Value v = evaluate(t, b + 1, e, p);
+  if (s.kind == K::Print) {
+    Value v = evaluate(s.value, p);
     Notice n;
     n.text = is_null(v) ? std::string() : print_text(value_text(v));
-    n.line = line_of(t, b);
+    n.line = s.line;
     out.notice(n);
     out.done(-1);
     return;
   }
-  run_simple(t, b, e, p, nullptr, rows, false);
+  // A procedure's or a dynamic text's own statements report on their own.
+  run_unreported(s, p, nullptr, rows, false);
   report_warnings();
   // Every statement but a variable's declaration ends with a DONE of its own.
-  if (!w.is_word("DECLARE")) out.done(-1);
+  if (s.kind != K::Declare) out.done(-1);
 }
 
 }  // namespace bm::data::standin

@@ -18,6 +18,8 @@ const std::pair<const char*, long> kNumbers[] = {
     {"Ambiguous column name", 209},
     {"Operand type clash", 206},
     {"Procedure expects parameter", 214},
+    {"Cannot use a BREAK statement outside the scope of a WHILE statement", 135},
+    {"Cannot use a CONTINUE statement outside the scope of a WHILE statement", 136},
     {"Procedure or function '", 201},  // ... expects parameter ..., which was not supplied.
     {"Procedure or function ", 8144},  // ... has too many arguments specified.
     {"Maximum stored procedure, function, trigger, or view nesting level exceeded", 217},

@@ -24,64 +24,27 @@ std::string StandinSession::unique_object_check(const std::string& name) {
   return name;
 }
 
-void StandinSession::run_create(const Tokens& t, size_t b, size_t e, Params& p) {
-  (void)p;
-  const std::string& src = *sources_.back();
-  const Token& w = t[b + 1];
-  if (w.is_word("TABLE")) {
-    ast::CreateTable s = Parser(t, b, e, src).create_table();
-    atomically([&] { create_table(s); });
-    return;
-  }
-  if (w.is_word("UNIQUE") || w.is_word("CLUSTERED") || w.is_word("NONCLUSTERED") || w.is_word("INDEX") ||
-      w.is_word("COLUMNSTORE") || w.is_word("XML") || w.is_word("SPATIAL") || w.is_word("FULLTEXT")) {
-    ast::CreateIndex s = Parser(t, b, e, src).create_index();
-    atomically([&] { create_index(s); });
-    return;
-  }
-  if (w.is_word("VIEW") || w.is_word("PROC") || w.is_word("PROCEDURE") || w.is_word("FUNCTION") ||
-      w.is_word("TRIGGER") || (w.is_word("OR") && t[b + 2].is_word("ALTER"))) {
-    ast::CreateRoutine r = Parser(t, b, e, src).create_routine();
-    atomically([&] { create_routine(r); });
-    return;
-  }
-  if (w.is_word("DATABASE")) return database_statement(t, b, e);
-  if (w.is_word("SCHEMA") || w.is_word("TYPE") || w.is_word("SEQUENCE") || w.is_word("SYNONYM") ||
-      w.is_word("LOGIN") || w.is_word("USER") || w.is_word("RULE") || w.is_word("DEFAULT"))
-    refuse("CREATE " + upper(w.text));
-  throw DbError(syntax_error_near(w));
-}
-
-void StandinSession::run_alter(const Tokens& t, size_t b, size_t e, Params& p) {
-  (void)p;
-  const Token& w = t[b + 1];
-  if (w.is_word("TABLE")) {
-    ast::AlterTable s = Parser(t, b, e, *sources_.back()).alter_table();
-    atomically([&] { alter_table(s); });
-    return;
-  }
-  if (w.is_word("VIEW") || w.is_word("PROC") || w.is_word("PROCEDURE") || w.is_word("FUNCTION") ||
-      w.is_word("TRIGGER")) {
-    // A trigger is altered as T-SQL does, "ALTER TRIGGER name ON table ...": InterBase's
-    // "ALTER TRIGGER name INACTIVE" fails as on SQL Server.
-    ast::CreateRoutine r = Parser(t, b, e, *sources_.back()).create_routine();
-    atomically([&] { create_routine(r); });
-    return;
-  }
-  if (w.is_word("DATABASE") || w.is_word("INDEX"))
-    refuse("ALTER " + upper(w.text));
-  throw DbError(syntax_error_near(w));
-}
-
-void StandinSession::run_drop(const Tokens& t, size_t b, size_t e) {
-  if (t[b + 1].is_word("DATABASE")) return database_statement(t, b, e);
-  ast::Drop s = Parser(t, b, e, *sources_.back()).drop();
-  atomically([&] {
-    for (auto& o : s.objects) {
-      if (s.kind == ast::Drop::Kind::Index) drop_index(o.table, o.name, s.if_exists);
-      else drop_object(s.kind, o.name, s.if_exists);
+void StandinSession::run_definition(const ast::Statement& s) {
+  using K = ast::Statement::Kind;
+  switch (s.kind) {
+    case K::CreateTable: return atomically([&] { create_table(std::get<ast::CreateTable>(s.node)); });
+    case K::CreateIndex: return atomically([&] { create_index(std::get<ast::CreateIndex>(s.node)); });
+    // ALTER of a routine replaces it; a trigger is altered as T-SQL does ("ALTER TRIGGER name ON
+    // table ..."), InterBase's "ALTER TRIGGER name INACTIVE" fails as on SQL Server.
+    case K::CreateRoutine: return atomically([&] { create_routine(std::get<ast::CreateRoutine>(s.node)); });
+    case K::AlterTable: return atomically([&] { alter_table(std::get<ast::AlterTable>(s.node)); });
+    case K::Database: return database_statement(std::get<ast::Database>(s.node));
+    case K::Drop: {
+      auto& d = std::get<ast::Drop>(s.node);
+      return atomically([&] {
+        for (auto& o : d.objects) {
+          if (d.kind == ast::Drop::Kind::Index) drop_index(o.table, o.name, d.if_exists);
+          else drop_object(d.kind, o.name, d.if_exists);
+        }
+      });
     }
-  });
+    default: throw DbError("The SQL Server stand-in cannot emulate this statement.");
+  }
 }
 
 void StandinSession::drop_index(const std::string& table, const std::string& name, bool if_exists) {
@@ -310,15 +273,12 @@ void StandinSession::check_view_columns(const std::string& view, const std::stri
                       "' in view or function '" + view + "' is specified more than once.");
 }
 
-void StandinSession::database_statement(const Tokens& t, size_t b, size_t e) {
-  bool create = t[b].is_word("CREATE");
-  size_t i = b + 2;
-  if (!t[i].is_name()) throw DbError(syntax_error_near(t[i]));
-  std::string name = t[i].text;
+void StandinSession::database_statement(const ast::Database& s) {
+  const std::string& name = s.name;
   namespace fs = std::filesystem;
   std::string file_name = database_file(folder_, name);  // UTF-8, as SQLite takes it
   fs::path file = platform::utf8_path(file_name);
-  if (create) {
+  if (s.create) {
     if (iequals(name, "master") || fs::exists(file))
       throw DbError("Database '" + name + "' already exists. Choose a different database name.");
     sqlite3* db = nullptr;
@@ -332,12 +292,13 @@ void StandinSession::database_statement(const Tokens& t, size_t b, size_t e) {
   }
   if (iequals(name, database_) || iequals(name, "master"))
     throw DbError("Cannot drop database \"" + name + "\" because it is currently in use.");
-  if (!fs::exists(file))
+  if (!fs::exists(file)) {
+    if (s.if_exists) return;
     throw DbError("Cannot drop the database '" + name + "', because it does not exist or you do not have permission.");
+  }
   fs::remove(file);
   fs::remove(platform::utf8_path(file_name + "-wal"));
   fs::remove(platform::utf8_path(file_name + "-shm"));
-  (void)e;
 }
 
 }  // namespace bm::data::standin

@@ -24,16 +24,6 @@ bool has_event(const std::string& events, const std::string& event) {
   return upper(events).find(event) != std::string::npos;
 }
 
-// "VALUES (?, ?, ?)": one row of parameters only.
-bool only_parameters(const std::string& body, size_t count) {
-  std::string s;
-  for (char c : body)
-    if (c != ' ') s += c;
-  std::string want = "VALUES(";
-  for (size_t k = 0; k < count; ++k) want += k ? ",?" : "?";
-  return count > 0 && s == want + ")";
-}
-
 // A program value as the helper trigger would have seen it in a column of the type: dates and
 // times as their text, exact numbers as numbers where the column holds numbers.
 Value bound_form(const Value& v, const SqlType& type) {
@@ -59,10 +49,15 @@ bool fixed_on_store(const ColumnDef& c) {
 
 }  // namespace
 
-void StandinSession::run_dml(const Tokens& t, size_t b, size_t e, Params& p, ResultSet* result,
-                             int64_t& rows, std::unique_ptr<Plan>* cache) {
+void StandinSession::run_dml(const ast::Dml& d, Params& p, ResultSet* result, int64_t& rows,
+                             std::unique_ptr<Plan>* cache) {
   std::unique_ptr<Plan> local = std::make_unique<Plan>();
   Plan& plan = *local;
+  plan.table = d.table;
+  plan.columns = d.columns;
+  plan.parameter_row = d.parameter_row;
+  const Tokens& t = d.text.tokens;
+  size_t b = 0, e = t.size() - 1;
   TranslateContext ctx = frames_.back()->ctx;
   ctx.params = 0;
   ctx.assigns = false;
@@ -163,16 +158,18 @@ void StandinSession::column_kinds(const Tokens& t, size_t b, size_t e, Translate
 void StandinSession::prepare_plan(Plan& plan) {
   Translated& tr = plan.tr;
   if (tr.kind != Translated::Kind::Select) {
-    auto def = catalog_.table(tr.table);
+    // INSERT changes the table it names; UPDATE and DELETE may name it by an alias of their FROM.
+    const std::string& target = tr.kind == Translated::Kind::Insert ? plan.table : tr.table;
+    auto def = catalog_.table(target);
     if (!def) {
-      if (catalog_.object_kind(tr.table) == "V")
-        throw DbError("The SQL Server stand-in cannot emulate changes made through the view '" + tr.table + "'.");
-      throw DbError("Invalid object name '" + tr.table + "'.");
+      if (catalog_.object_kind(target) == "V")
+        throw DbError("The SQL Server stand-in cannot emulate changes made through the view '" + target + "'.");
+      throw DbError("Invalid object name '" + target + "'.");
     }
     const ColumnDef* id = def->identity();
     if (tr.kind == Translated::Kind::Insert) {
       bool ident_on = id && identity_insert_[lower(def->name)];
-      std::vector<std::string> cols = tr.columns;
+      std::vector<std::string> cols = plan.columns;
       for (auto& c : cols)
         if (!def->column(c)) throw DbError("Invalid column name '" + c + "'.");
       if (cols.empty() && tr.body != "DEFAULT VALUES") {
@@ -197,7 +194,8 @@ void StandinSession::prepare_plan(Plan& plan) {
                  (cols.empty() ? std::string(" ") : " (" + column_list(cols) + ") ") + tr.body;
       // A row of parameters is stored by the session when no column it leaves out takes a
       // default that the helper triggers would have to bring to its stored form.
-      bool store_here = only_parameters(tr.body, cols.size()) && plan.params == static_cast<int>(cols.size());
+      bool store_here = plan.parameter_row > 0 && plan.parameter_row == cols.size() &&
+                        plan.params == static_cast<int>(cols.size());
       for (const auto& c : def->columns) {
         bool listed = std::any_of(cols.begin(), cols.end(), [&](auto& n) { return iequals(n, c.name); });
         if (!listed && !c.identity && !c.default_tsql.empty() && fixed_on_store(c)) store_here = false;

@@ -1,4 +1,5 @@
 // CREATE and ALTER of procedures, functions, triggers and views, from the statement's tree.
+#include "standin/sql_parser.h"
 #include "standin/sql_to_sqlite.h"
 #include "standin/sqlite_values.h"
 #include "standin/standin_session.h"
@@ -34,7 +35,7 @@ void StandinSession::create_routine(const ast::CreateRoutine& r) {
 }
 
 // The body must be valid T-SQL when it is stored, as SQL Server compiles it then.
-void StandinSession::check_body(const std::string& body) { parse_batch(tokenize(body)); }
+void StandinSession::check_body(const std::string& body) { parsed(body, false); }
 
 // A view is a SQLite view over the translated query; SQL Server checks the objects it reads
 // when it is created.

@@ -90,4 +90,106 @@ std::string summary(const ast::CreateRoutine& r) {
   return out;
 }
 
+namespace {
+
+std::string line(const ast::Dml& d) {
+  switch (d.kind) {
+    case ast::Dml::Kind::Select: return "SELECT [" + d.text.text + "]";
+    case ast::Dml::Kind::Insert: {
+      std::string out = "INSERT " + d.table;
+      if (!d.columns.empty()) out += " (" + join(d.columns) + ")";
+      if (d.parameter_row) out += " VALUES " + std::to_string(d.parameter_row) + " markers";
+      return out;
+    }
+    case ast::Dml::Kind::Update: return "UPDATE " + d.table;
+    case ast::Dml::Kind::Delete: return "DELETE " + d.table;
+  }
+  return "";
+}
+
+std::string line(const ast::Declare& d) {
+  std::string out;
+  for (auto& v : d.variables)
+    out += (out.empty() ? "DECLARE " : ", ") + v.name + " " + v.type.text() +
+           (v.value.empty() ? "" : " = [" + v.value.text + "]");
+  return out;
+}
+
+std::string line(const ast::Set& s) {
+  switch (s.kind) {
+    case ast::Set::Kind::Variable: return "SET " + s.name + " = [" + s.value.text + "]";
+    case ast::Set::Kind::IdentityInsert: return "SET IDENTITY_INSERT " + s.name + " " + s.setting;
+    case ast::Set::Kind::Option: return "SET " + s.name + " " + s.setting;
+  }
+  return "";
+}
+
+std::string line(const ast::Exec& x) {
+  std::string out = "EXEC ";
+  if (!x.status_variable.empty()) out += x.status_variable + " = ";
+  if (x.procedure.empty()) return out + "([" + x.text.text + "])";
+  out += x.procedure;
+  for (auto& a : x.arguments) {
+    out += " " + (a.name.empty() ? "" : a.name + "=") + (a.is_default ? "DEFAULT" : "[" + a.value.text + "]");
+    if (a.output) out += " OUTPUT";
+  }
+  return out;
+}
+
+std::string line(const ast::Statement& s, const std::string& indent) {
+  using K = ast::Statement::Kind;
+  auto nested = [&](const std::vector<ast::Statement>& body) {
+    std::string out;
+    for (auto& c : body) out += "\n" + line(c, indent + "  ");
+    return out;
+  };
+  std::string out = indent;
+  switch (s.kind) {
+    case K::Block: return out + "BEGIN" + nested(s.body) + "\n" + indent + "END";
+    case K::If: {
+      out += "IF [" + s.value.text + "]" + nested({s.body[0]});
+      if (s.body.size() > 1) out += "\n" + indent + "ELSE" + nested({s.body[1]});
+      return out;
+    }
+    case K::While: return out + "WHILE [" + s.value.text + "]" + nested(s.body);
+    case K::Break: return out + "BREAK";
+    case K::Continue: return out + "CONTINUE";
+    case K::Return: return out + "RETURN" + (s.value.empty() ? "" : " [" + s.value.text + "]");
+    case K::Print: return out + "PRINT [" + s.value.text + "]";
+    case K::Dml: return out + line(std::get<ast::Dml>(s.node));
+    case K::Declare: return out + line(std::get<ast::Declare>(s.node));
+    case K::Set: return out + line(std::get<ast::Set>(s.node));
+    case K::Exec: return out + line(std::get<ast::Exec>(s.node));
+    case K::Transaction: {
+      static const char* kinds[] = {"BEGIN TRANSACTION", "COMMIT", "ROLLBACK"};
+      return out + kinds[static_cast<int>(std::get<ast::Transaction>(s.node).kind)];
+    }
+    case K::Truncate: return out + "TRUNCATE TABLE " + std::get<ast::Truncate>(s.node).table;
+    case K::SwitchTriggers: {
+      auto& t = std::get<ast::SwitchTriggers>(s.node);
+      return out + (t.enable ? "ENABLE" : "DISABLE") + " TRIGGER " + (t.names.empty() ? "ALL" : join(t.names)) +
+             " ON " + (t.table.empty() ? "DATABASE" : t.table);
+    }
+    case K::Database: {
+      auto& d = std::get<ast::Database>(s.node);
+      return out + (d.create ? "CREATE" : "DROP") + " DATABASE " + (d.if_exists ? "IF EXISTS " : "") + d.name;
+    }
+    case K::CreateTable: return out + standin::summary(std::get<ast::CreateTable>(s.node));
+    case K::CreateIndex: return out + standin::summary(std::get<ast::CreateIndex>(s.node));
+    case K::CreateRoutine: return out + standin::summary(std::get<ast::CreateRoutine>(s.node));
+    case K::AlterTable: return out + standin::summary(std::get<ast::AlterTable>(s.node));
+    case K::Drop: return out + standin::summary(std::get<ast::Drop>(s.node));
+    case K::Refused: return out + "REFUSED " + s.refusal;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string summary(const std::vector<ast::Statement>& statements) {
+  std::string out;
+  for (auto& s : statements) out += (out.empty() ? "" : "\n") + line(s, "");
+  return out;
+}
+
 }  // namespace bm::data::standin

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "standin/tsql_lexer.h"
@@ -109,6 +110,97 @@ struct CreateRoutine {
   std::string text;                 // the whole statement
 };
 
+// SELECT, INSERT, UPDATE or DELETE: what execution needs to know before the statement is
+// translated (the whole statement is translated when it runs).
+struct Dml {
+  enum class Kind { Select, Insert, Update, Delete };
+  Kind kind = Kind::Select;
+  std::string table;                 // INSERT, UPDATE, DELETE: the table named after the verb
+  std::vector<std::string> columns;  // INSERT: the column list, when given
+  // INSERT ... VALUES (?, ..., ?): one row of parameter markers and nothing else; their number.
+  size_t parameter_row = 0;
+  Expr text;  // the statement
+};
+
+// DECLARE @name type [= value] [, ...]
+struct Declare {
+  struct Variable {
+    std::string name;  // with '@'
+    SqlType type;
+    Expr value;  // empty without one
+  };
+  std::vector<Variable> variables;
+};
+
+// SET @variable = value, SET IDENTITY_INSERT table ON | OFF, or SET option value.
+struct Set {
+  enum class Kind { Variable, IdentityInsert, Option };
+  Kind kind = Kind::Option;
+  std::string name;     // the variable (with '@'), the table, or the option (upper case)
+  Expr value;           // Variable: the value
+  std::string setting;  // IdentityInsert, Option: the value as written (ON, OFF, ymd, 0, ...)
+};
+
+// EXEC[UTE] [@status =] procedure [argument, ...], or EXEC[UTE] ('text' + @variable ...).
+struct Exec {
+  struct Argument {
+    std::string name;       // @name = value; empty when given by position
+    Expr value;             // a constant or a variable
+    bool is_default = false;  // DEFAULT
+    bool output = false;      // OUTPUT
+  };
+  std::string status_variable;
+  std::string procedure;  // empty for dynamic SQL
+  std::vector<Argument> arguments;
+  Expr text;              // dynamic SQL: the text's parts joined by '+'
+  bool implicit = false;  // a procedure named without EXEC
+};
+
+// [ALTER TABLE ...] DISABLE | ENABLE TRIGGER { ALL | name [, ...] } ON { table | DATABASE | ALL SERVER }
+struct SwitchTriggers {
+  bool enable = false;
+  std::vector<std::string> names;  // empty: ALL
+  std::string table;               // empty: the database or the server (DDL triggers)
+};
+
+struct Database {
+  bool create = false;  // CREATE DATABASE, else DROP DATABASE
+  bool if_exists = false;
+  std::string name;
+};
+
+struct Truncate {
+  std::string table;
+};
+
+struct Transaction {
+  enum class Kind { Begin, Commit, Rollback };
+  Kind kind = Kind::Begin;
+};
+
+// One statement of a batch. Blocks, IF and WHILE hold the statements they run.
+struct Statement {
+  enum class Kind {
+    Block, If, While, Break, Continue, Return, Print, Dml, Declare, Set, Exec, Transaction, Truncate,
+    SwitchTriggers, Database, CreateTable, CreateIndex, CreateRoutine, AlterTable, Drop, Refused
+  };
+  Kind kind = Kind::Block;
+  std::vector<Statement> body;  // Block: its statements; If: then [, else]; While: what it repeats
+  Expr value;                   // If, While: the condition; Return, Print: the value (may be empty)
+  std::string refusal;          // Refused: what the stand-in cannot emulate, said when it would run
+  int32_t line = 1;             // where it starts in its batch or body
+  std::variant<std::monostate, Dml, Declare, Set, Exec, SwitchTriggers, Database, Truncate, Transaction,
+               CreateTable, CreateIndex, CreateRoutine, AlterTable, Drop>
+      node;
+};
+
+// A batch: its text, its tokens and its statements.
+struct Batch {
+  std::string source;
+  Tokens tokens;
+  std::vector<Statement> statements;
+};
+
 }  // namespace bm::data::standin::ast
 
 namespace bm::data::standin {
@@ -119,5 +211,7 @@ std::string summary(const ast::CreateTable& s);
 std::string summary(const ast::CreateIndex& s);
 std::string summary(const ast::Drop& s);
 std::string summary(const ast::CreateRoutine& r);
+// One line per statement, nested statements indented by two blanks.
+std::string summary(const std::vector<ast::Statement>& statements);
 
 }  // namespace bm::data::standin

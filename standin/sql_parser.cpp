@@ -1,6 +1,5 @@
 #include "standin/sql_parser.h"
 
-#include "standin/tsql_batch.h"
 #include "standin/tsql_translate.h"
 #include "data/error.h"
 

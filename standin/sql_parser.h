@@ -14,6 +14,9 @@ namespace bm::data::standin {
 // cannot emulate <what>."
 [[noreturn]] void refuse(const std::string& what);
 
+// Parses a whole batch as a session with the given QUOTED_IDENTIFIER setting reads it.
+ast::Batch parse_batch(const std::string& sql, bool quoted_identifier = false);
+
 class Parser {
  public:
   // The statement's tokens [begin, end) of `t`, read from `source`.
@@ -27,6 +30,18 @@ class Parser {
   ast::CreateTable create_table();
   ast::CreateIndex create_index();
   ast::Drop drop();
+
+  // The statements from here to the end, or to the END of a block (sql_statements.cpp). A
+  // statement the stand-in cannot emulate becomes a Refused one, which fails when it would run.
+  std::vector<ast::Statement> statements(bool in_block);
+  ast::Dml dml();  // the head of SELECT, INSERT, UPDATE, DELETE
+  ast::Declare declare();
+  ast::Set set();
+  ast::Exec exec(bool implicit);  // implicit: a procedure named without EXEC
+  ast::Truncate truncate();
+  ast::Transaction transaction();
+  ast::SwitchTriggers switch_triggers();
+  ast::Database database();
 
  private:
   const Token& cur() const { return peek(0); }
@@ -61,9 +76,20 @@ class Parser {
   void trigger_header(ast::CreateRoutine& r);
   std::string rest() const;  // the text from the current token to the statement's end
 
+  ast::Statement statement();
+  ast::Statement statement_here();
+  size_t statement_end(size_t j, bool condition) const;
+  ast::Statement simple(size_t end);
+  ast::Expr argument();
+
   const Tokens& t_;
   size_t begin_, i_, end_;
   const std::string& src_;
+  // The line reached so far (statements are read in order): where a statement starts.
+  size_t line_pos_ = 0;
+  int32_t line_ = 1;
+  int32_t line_at(size_t offset);
+  int loops_ = 0;  // WHILE statements around the current one
 };
 
 }  // namespace bm::data::standin

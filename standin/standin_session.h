@@ -15,7 +15,6 @@
 #include "standin/catalog.h"
 #include "standin/sql_ast.h"
 #include "standin/sql_functions.h"
-#include "standin/tsql_batch.h"
 #include "standin/tsql_translate.h"
 
 namespace bm::data::standin {
@@ -44,6 +43,11 @@ struct Plan {
   // stored form itself before binding it (empty otherwise).
   std::vector<SqlType> stored_types;
   bool columns_known = false;
+  // INSERT: the table and columns the statement names, and the number of markers when its one
+  // row of values is nothing but markers.
+  std::string table;
+  std::vector<std::string> columns;
+  size_t parameter_row = 0;
   void clear();
   ~Plan() { clear(); }
 };
@@ -94,6 +98,7 @@ class StandinSession : public Session, private FunctionHost {
     std::map<std::string, Variable> vars;  // lower-case names with '@'
     TranslateContext ctx;
     bool returned = false;
+    bool breaking = false, continuing = false;  // BREAK or CONTINUE ran in a WHILE
     Value return_value;
     bool reports = false;  // its statements report to the batch's output (the batch, procedures)
   };
@@ -112,30 +117,35 @@ class StandinSession : public Session, private FunctionHost {
   Value call_user_function(const std::string& name, const std::vector<Value>& args) override;
 
   // Batches and control flow (exec_batch.cpp)
-  void run_block(const Tokens& t, const std::vector<Stmt>& stmts, Params& p, ResultSet* result,
-                 int64_t& rows);
-  void run_stmt(const Tokens& t, const Stmt& s, Params& p, ResultSet* result, int64_t& rows, bool last);
-  void run_simple(const Tokens& t, size_t b, size_t e, Params& p, ResultSet* result, int64_t& rows,
-                  bool last);
+  // The syntax tree of a batch, kept for the next time the same text comes.
+  std::shared_ptr<const ast::Batch> parsed(const std::string& sql, bool quoted_identifier);
+  void run_block(const std::vector<ast::Statement>& stmts, Params& p, ResultSet* result, int64_t& rows);
+  void run_stmt(const ast::Statement& s, Params& p, ResultSet* result, int64_t& rows, bool last);
+  void run_while(const ast::Statement& s, Params& p, int64_t& rows);
   // A statement run for a BatchOutput (batch_output.cpp).
   bool reporting() const { return output_ && frames_.back()->reports; }
-  void run_reported(const Tokens& t, size_t b, size_t e, Params& p, int64_t& rows);
+  void run_reported(const ast::Statement& s, Params& p, int64_t& rows);
+  void run_unreported(const ast::Statement& s, Params& p, ResultSet* result, int64_t& rows, bool last);
   void report_warnings();
-  int32_t line_of(const Tokens& t, size_t b) const;
-  Value evaluate(const Tokens& t, size_t b, size_t e, Params& p);
-  bool condition(const Tokens& t, size_t b, size_t e, Params& p);
-  void run_set(const Tokens& t, size_t b, size_t e, Params& p);
-  void run_declare(const Tokens& t, size_t b, size_t e, Params& p);
-  void run_exec(const Tokens& t, size_t b, size_t e, Params& p, int64_t& rows);
+  Value evaluate(const ast::Expr& x, Params& p);
+  bool condition(const ast::Expr& x, Params& p);
+  void run_set(const ast::Set& s, Params& p);
+  void run_declare(const ast::Declare& d, Params& p);
+  void run_transaction(const ast::Transaction& s);
+  void truncate_table(const std::string& table);
+
+  // Procedures, functions, dynamic SQL (exec_procedures.cpp)
+  void run_exec(const ast::Exec& x, Params& p, int64_t& rows);
   void run_procedure(const RoutineDef& proc, std::map<std::string, Value> args, int64_t& rows);
+  void run_in_frame(const std::string& sql, bool quoted_identifier, Frame& frame, int64_t& rows);
   void run_body(const std::string& body, Frame frame, int64_t& rows);
-  void system_procedure(const std::string& name, const std::vector<Value>& args);
   void run_dynamic(const std::string& sql, int64_t& rows);
-  bool unicode_text(const Token& t, size_t tokens) const;
+  bool unicode_text(const ast::Expr& x) const;
+  void system_procedure(const std::string& name, const std::vector<Value>& args);
+  void rename_object(const std::string& old_name, const std::string& new_name, const std::string& kind);
 
   // Queries and data changes (exec_dml.cpp)
-  void run_dml(const Tokens& t, size_t b, size_t e, Params& p, ResultSet* result, int64_t& rows,
-               std::unique_ptr<Plan>* cache);
+  void run_dml(const ast::Dml& d, Params& p, ResultSet* result, int64_t& rows, std::unique_ptr<Plan>* cache);
   void prepare_plan(Plan& plan);
   // Tells the translation which columns of the tables a statement names are exact numbers
   // (and which of them money).
@@ -159,9 +169,8 @@ class StandinSession : public Session, private FunctionHost {
                        std::vector<std::pair<std::string, std::string>>* origins = nullptr);
 
   // Definitions (exec_ddl.cpp)
-  void run_create(const Tokens& t, size_t b, size_t e, Params& p);
-  void run_alter(const Tokens& t, size_t b, size_t e, Params& p);
-  void run_drop(const Tokens& t, size_t b, size_t e);
+  // CREATE, ALTER and DROP of tables, indexes, routines and databases.
+  void run_definition(const ast::Statement& s);
   void create_table(const ast::CreateTable& s);
   void check_keys(TableDef& def);
   void create_index(const ast::CreateIndex& s);
@@ -185,7 +194,7 @@ class StandinSession : public Session, private FunctionHost {
   void add_key(TableDef& def, KeyDef key);
   std::string unique_object_check(const std::string& name);
   TableDef require_table(const std::string& name);
-  void database_statement(const Tokens& t, size_t b, size_t e);
+  void database_statement(const ast::Database& s);
   void check_view_columns(const std::string& view, const std::string& select, std::vector<std::string> names,
                           const SelectShape& shape);
 
@@ -213,10 +222,10 @@ class StandinSession : public Session, private FunctionHost {
   bool master_ = false;
   Catalog catalog_;
   bool explicit_tx_ = false;
-  bool quoted_identifier_ = false;
-  bool nocount_ = false;             // SET NOCOUNT ON: statements report no row counts
-  BatchOutput* output_ = nullptr;    // while run_batch runs
+  bool nocount_ = false;           // SET NOCOUNT ON: statements report no row counts
+  BatchOutput* output_ = nullptr;  // while run_batch runs
   size_t warnings_reported_ = 0;
+  bool quoted_identifier_ = false;
   uint64_t version_ = 1;
   int depth_ = 0;              // nesting of trigger bodies
   int savepoints_ = 0;
@@ -225,8 +234,8 @@ class StandinSession : public Session, private FunctionHost {
   std::map<std::string, bool> identity_insert_;  // lower-case table -> ON
   std::vector<std::string> warnings_;
   int64_t last_rowcount_ = 0;
-  std::map<std::string, std::pair<std::unique_ptr<Tokens>, std::vector<Stmt>>> body_cache_;
-  std::vector<const std::string*> sources_;  // the text the current tokens come from
+  // Parsed batches and bodies by their text (with the QUOTED_IDENTIFIER they were read with).
+  std::map<std::string, std::shared_ptr<const ast::Batch>> parsed_;
   std::map<std::string, std::optional<TableDef>> table_defs_;  // lower-case name -> definition
   std::map<std::string, std::vector<RoutineDef>> triggers_;    // lower-case table -> its triggers
   bool prestored_ = false;  // while an insert of stored values runs

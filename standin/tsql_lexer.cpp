@@ -166,4 +166,13 @@ Tokens tokenize(const std::string& sql, bool quoted_identifier) {
   return out;
 }
 
+size_t matching_paren(const Tokens& t, size_t i, size_t end) {
+  int depth = 0;
+  for (size_t j = i; j < end; ++j) {
+    if (t[j].is_op("(")) ++depth;
+    else if (t[j].is_op(")") && --depth == 0) return j;
+  }
+  return end;
+}
+
 }  // namespace bm::data::standin

@@ -37,5 +37,7 @@ std::string sql_name(const std::string& s);
 bool is_reserved(const std::string& word);
 // "Incorrect syntax near 'x'." / "Incorrect syntax near the keyword 'FROM'."
 std::string syntax_error_near(const Token& t);
+// Index of the matching ')' of the '(' at i (or `end` when unbalanced).
+size_t matching_paren(const Tokens& t, size_t i, size_t end);
 
 }  // namespace bm::data::standin

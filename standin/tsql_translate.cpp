@@ -1,6 +1,5 @@
 #include "standin/tsql_translate.h"
 
-#include "standin/tsql_batch.h"
 #include "standin/tsql_types.h"
 #include "data/error.h"
 

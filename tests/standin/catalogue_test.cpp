@@ -120,6 +120,8 @@ const std::vector<Case>& cases() {
        "ALTER TABLE k ADD flag int DEFAULT(1) NOT NULL", {}, "SELECT code, flag FROM k", {"a|1"}, 0,
        DOC("t-sql/statements/alter-table-transact-sql") " (ADD with DEFAULT and NOT NULL)"},
       {"DropAMissingTableIsRefused", {}, "DROP TABLE nosuch", {}, "", {}, 3701, kErrors},
+      {"DropIfExistsWithinABatch", {kKeyed}, "DROP TABLE IF EXISTS nosuch DROP TABLE IF EXISTS k", {},
+       "SELECT OBJECT_ID('k')", {"NULL"}, 0, DOC("t-sql/statements/drop-table-transact-sql") " (IF EXISTS)"},
       {"InterBaseSetGeneratorIsRefused", {}, "SET GENERATOR RECEDETAILID TO 10", {}, "", {}, 195, kErrors},
 
       // Identity
@@ -226,6 +228,34 @@ const std::vector<Case>& cases() {
       {"MissingTableIsAnInvalidObjectName", {}, "SELECT * FROM nosuch", {}, "", {}, 208, kErrors},
       {"MissingColumnIsAnInvalidColumnName", {kKeyed}, "SELECT nosuch FROM k", {}, "", {}, 207, kErrors},
       {"MisspeltKeywordIsASyntaxError", {kKeyed}, "SELECT * FORM k", {}, "", {}, 102, kErrors},
+      {"ASyntaxErrorLaterInTheBatchRunsNothing", {kKeyed}, "INSERT INTO k VALUES ('a', 1) DROP TABLE k k2", {},
+       "SELECT count(*) FROM k", {"0"}, 102,
+       "https://learn.microsoft.com/previous-versions/sql/sql-server-2008-r2/ms175502(v=sql.105) (a compile error "
+       "prevents the compilation of the execution plan)"},
+
+      // Control flow and EXEC
+      {"WhileRepeatsUntilBreakAndSkipsOnContinue", {},
+       "DECLARE @i int, @n int SET @i = 0 SET @n = 0 "
+       "WHILE @i < 10 BEGIN SET @i = @i + 1 IF @i = 3 CONTINUE IF @i > 5 BREAK SET @n = @n + @i END "
+       "SELECT @i, @n",
+       {}, "", {"6|12"}, 0, DOC("t-sql/language-elements/while-transact-sql")},
+      {"BreakOutsideWhileIsRefused", {}, "DECLARE @i int SET @i = 1 IF @i = 1 BREAK", {}, "", {}, 135, kErrors},
+      {"IfElseWithBlocks", {kKeyed},
+       "IF NOT EXISTS (SELECT * FROM k WHERE code = 'a') BEGIN INSERT INTO k VALUES ('a', 1) END "
+       "ELSE BEGIN UPDATE k SET n = n + 1 END "
+       "IF EXISTS (SELECT * FROM k WHERE code = 'a') UPDATE k SET n = n + 10 ELSE DELETE FROM k",
+       {}, "SELECT code, n FROM k", {"a|11"}, 0, DOC("t-sql/language-elements/if-else-transact-sql")},
+      {"ProcedureArgumentsAreConstantsOrVariables",
+       {"CREATE PROCEDURE p_put @code varchar(10), @n int AS INSERT INTO k VALUES (@code, @n)", kKeyed},
+       "EXEC p_put 'a', 1 + 1", {}, "", {}, 102,
+       DOC("t-sql/language-elements/execute-transact-sql") " (value: a constant or a variable)"},
+      {"ProcedureArgumentsByNameAndPosition",
+       {kKeyed, "CREATE PROCEDURE p_put @code varchar(10), @n int = 7 AS INSERT INTO k VALUES (@code, @n)"},
+       "DECLARE @c varchar(10) SET @c = 'b' EXEC p_put 'a' EXECUTE p_put @n = -2, @code = @c", {},
+       "SELECT code, n FROM k ORDER BY code", {"a|7", "b|-2"}, 0, DOC("t-sql/language-elements/execute-transact-sql")},
+      {"ExecOfAStringTakesOnlyTextAndVariables", {kKeyed},
+       "DECLARE @t sysname SET @t = 'k' EXEC ('SELECT * FROM ' + QUOTENAME(@t))", {}, "", {}, 102,
+       DOC("t-sql/language-elements/execute-transact-sql") " (@string_variable | [N]'tsql_string' [+ ...n])"},
   };
   return list;
 }

@@ -411,8 +411,10 @@ const std::vector<Construct>& constructs() {
        "CREATE PROCEDURE SPCALLIBPUR\n(BOOKID INTEGER,NUMBER INTEGER,LIB_NO SMALLINT)\nAS\nBEGIN\n"
        "UPDATE INV_LIBUP SET LIB=lib+:NUMBER,LASTUPTIME='Now'\nWHERE BOOK_ID=:BOOKID AND LIB_NO=:LIB_NO;\nEND;",
        "", {}, "Incorrect syntax near 'BOOKID'."},
-      {"WhileIsNotEmulated", {}, "DECLARE @i int SET @i = 0 WHILE @i < 3 SET @i = @i + 1", "", {},
-       "The SQL Server stand-in cannot emulate WHILE. Statement: DECLARE @i int"},
+      {"WhileRepeatsItsStatement", {}, "DECLARE @i int SET @i = 0 WHILE @i < 3 SET @i = @i + 1 SELECT @i", "",
+       {"3"}, ""},
+      {"GotoIsNotEmulated", {}, "DECLARE @i int SET @i = 0 GOTO done", "", {},
+       "The SQL Server stand-in cannot emulate GOTO. Statement: DECLARE @i int"},
   };
   return rows;
 }

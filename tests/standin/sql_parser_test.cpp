@@ -159,5 +159,76 @@ TEST(SqlParser, TablesIndexesAndDrops) {
       });
 }
 
+// Batches: what each statement is, nested as its blocks, IF and WHILE nest it.
+TEST(SqlParser, Batches) {
+  const std::string cannot = "The SQL Server stand-in cannot emulate ";
+  struct BatchCase {
+    std::string sql;
+    std::vector<std::string> tree;  // one line per statement, two blanks per level
+    std::string error;
+  };
+  const std::vector<BatchCase> cases = {
+      {"DECLARE @df sysname, @sql nvarchar(300) SELECT @df = d.name FROM sys.default_constraints d "
+       "IF @df IS NOT NULL BEGIN SET @sql = N'DROP ' + @df EXEC sp_executesql @sql END",
+       {"DECLARE @df sysname, @sql nvarchar(300)", "SELECT [SELECT @df = d.name FROM sys.default_constraints d]",
+        "IF [@df IS NOT NULL]", "  BEGIN", "    SET @sql = [N'DROP ' + @df]", "    EXEC sp_executesql [@sql]", "  END"},
+       ""},
+      // The heads of data changes; one row of markers alone lets the session store the values.
+      {"INSERT INTO dbo.t (a, [b]) VALUES (?, ?); INSERT t VALUES (?, 1) INSERT t (a) SELECT x FROM u "
+       "UPDATE s SET a = 1 FROM s JOIN c ON s.x = c.x DELETE FROM k WHERE a = 1",
+       {"INSERT t (a,b) VALUES 2 markers", "INSERT t", "INSERT t (a)", "UPDATE s", "DELETE k"}, ""},
+      {"WHILE @i < 3 BEGIN SET @i = @i + 1 IF @i = 2 BREAK ELSE CONTINUE END",
+       {"WHILE [@i < 3]", "  BEGIN", "    SET @i = [@i + 1]", "    IF [@i = 2]", "      BREAK", "    ELSE",
+        "      CONTINUE", "  END"},
+       ""},
+      {"SET IDENTITY_INSERT dbo.t ON SET NOCOUNT ON SET QUOTED_IDENTIFIER OFF SET DATEFORMAT ymd",
+       {"SET IDENTITY_INSERT t ON", "SET NOCOUNT ON", "SET QUOTED_IDENTIFIER OFF", "SET DATEFORMAT ymd"}, ""},
+      {"EXEC @r = dbo.p 'a', @n = -1, @o = @x OUTPUT, DEFAULT, ? EXECUTE ('SELECT ' + @c)",
+       {"EXEC @r = p ['a'] @n=[-1] @o=[@x] OUTPUT DEFAULT [?]", "EXEC (['SELECT ' + @c])"}, ""},
+      {"p_move 'a', 2", {"EXEC p_move ['a'] [2]"}, ""},
+      {"BEGIN TRAN TRUNCATE TABLE t COMMIT WORK ROLLBACK TRANSACTION",
+       {"BEGIN TRANSACTION", "TRUNCATE TABLE t", "COMMIT", "ROLLBACK"}, ""},
+      {"DISABLE TRIGGER ALL ON t ENABLE TRIGGER a, b ON DATABASE",
+       {"DISABLE TRIGGER ALL ON t", "ENABLE TRIGGER a,b ON DATABASE"}, ""},
+      {"CREATE DATABASE shop COLLATE Chinese_PRC_CI_AS DROP DATABASE IF EXISTS old DROP TABLE IF EXISTS a, b",
+       {"CREATE DATABASE shop", "DROP DATABASE IF EXISTS old", "DROP TABLE IF EXISTS a,b"}, ""},
+      {"IF 1 = 1 RETURN PRINT 'x' ALTER TABLE k DROP COLUMN a DROP TABLE k",
+       {"IF [1 = 1]", "  RETURN", "PRINT ['x']", "ALTER TABLE k DROP COLUMN a", "DROP TABLE k"}, ""},
+      // What the stand-in cannot emulate is said when it would run.
+      {"SET ANSI_NULLS OFF SELECT 1 GOTO x", {"REFUSED " + cannot + "SET ANSI_NULLS OFF.", "SELECT [SELECT 1]",
+                                               "REFUSED " + cannot + "GOTO."}, ""},
+      {"DECLARE c CURSOR FOR SELECT 1", {"REFUSED " + cannot + "cursors.", "SELECT [SELECT 1]"}, ""},
+      {"DECLARE @t TABLE (a int)", {"REFUSED " + cannot + "table and cursor variables."}, ""},
+      {"UPDATE TOP (1) k SET a = 1", {"REFUSED " + cannot + "UPDATE TOP."}, ""},
+      {"SET ROWCOUNT 10", {"REFUSED " + cannot + "SET ROWCOUNT."}, ""},
+      // Text SQL Server does not read either: the whole batch fails before anything runs.
+      {"BEGIN SELECT 1", {}, "Incorrect syntax near"},
+      {"SELECT 1 END", {}, "Incorrect syntax near the keyword 'END'."},
+      {"IF @a = 1", {}, "Incorrect syntax near"},
+      {"SELECT 1 BREAK", {}, "Cannot use a BREAK statement outside the scope of a WHILE statement."},
+      {"SET GENERATOR g TO 10", {}, "'GENERATOR' is not a recognized SET option."},
+      {"EXEC p 'a' + 'b'", {}, "Incorrect syntax near '+'."},
+      {"EXEC ('SELECT * FROM ' + QUOTENAME(@t))", {}, "Incorrect syntax near 'QUOTENAME'."},
+      {"SELECT 1; p_move 'a'", {}, "Incorrect syntax near 'p_move'."},
+      {"SET @a 1", {}, "Incorrect syntax near '1'."},
+      {"SET NOCOUNT ON OFF", {}, "Incorrect syntax near"},
+      {"DECLARE @a int 5", {}, "Incorrect syntax near '5'."},
+      {"SET IDENTITY_INSERT t MAYBE", {}, "Incorrect syntax near 'MAYBE'."},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    try {
+      ast::Batch b = parse_batch(c.sql);
+      EXPECT_TRUE(c.error.empty()) << "parsed";
+      std::string want;
+      for (auto& line : c.tree) want += (want.empty() ? "" : "\n") + line;
+      EXPECT_EQ(summary(b.statements), want);
+    } catch (const DbError& e) {
+      EXPECT_FALSE(c.error.empty()) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bm::data::standin
