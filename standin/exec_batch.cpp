@@ -73,8 +73,14 @@ std::shared_ptr<const ast::Batch> StandinSession::parsed(const std::string& sql,
   auto it = parsed_.find(key);
   if (it != parsed_.end()) return it->second;
   auto batch = std::make_shared<const ast::Batch>(parse_batch(sql, quoted_identifier));
-  // Programs send a few texts many times; a program that builds its texts does not fill memory.
-  if (parsed_.size() >= 512) parsed_.clear();
+  // Programs send a few texts many times; a program that builds its texts (or a long script)
+  // does not fill memory with them.
+  if (sql.size() > 64 * 1024) return batch;
+  if (parsed_.size() >= 512 || parsed_bytes_ + sql.size() > 8 * 1024 * 1024) {
+    parsed_.clear();
+    parsed_bytes_ = 0;
+  }
+  parsed_bytes_ += sql.size();
   parsed_.emplace(std::move(key), batch);
   return batch;
 }

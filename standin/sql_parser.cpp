@@ -86,7 +86,8 @@ ast::Expr Parser::tokens_between(size_t b, size_t e) const {
 }
 
 ast::Expr Parser::expression() {
-  TranslateContext scratch;  // only to find where the expression ends
+  TranslateContext scratch;  // only to find where the expression ends: any schema-qualified call
+  scratch.is_user_function = [](const std::string&) { return true; };  // may be a user function
   Translator x(t_, i_, end_, scratch);
   x.expression();
   size_t b = i_;

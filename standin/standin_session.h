@@ -236,6 +236,7 @@ class StandinSession : public Session, private FunctionHost {
   int64_t last_rowcount_ = 0;
   // Parsed batches and bodies by their text (with the QUOTED_IDENTIFIER they were read with).
   std::map<std::string, std::shared_ptr<const ast::Batch>> parsed_;
+  size_t parsed_bytes_ = 0;  // the length of their texts
   std::map<std::string, std::optional<TableDef>> table_defs_;  // lower-case name -> definition
   std::map<std::string, std::vector<RoutineDef>> triggers_;    // lower-case table -> its triggers
   bool prestored_ = false;  // while an insert of stored values runs

@@ -29,7 +29,8 @@ struct Case {
 
 // Pages of SQL Server's documentation (learn.microsoft.com/sql/...).
 #define DOC(path) "https://learn.microsoft.com/sql/" path
-const char* kErrors = DOC("relational-databases/errors-events/database-engine-events-and-errors");
+// The list of the Database Engine's errors, one page per range of numbers.
+#define ERRORS(range) DOC("relational-databases/errors-events/database-engine-events-and-errors-" range)
 
 const char* kIdTable = "CREATE TABLE t (id int IDENTITY(1,1) NOT NULL, name varchar(10))";
 const char* kIdRows = "INSERT INTO t (name) VALUES ('a') INSERT INTO t (name) VALUES ('b') INSERT INTO t (name) VALUES ('c')";
@@ -75,7 +76,7 @@ const std::vector<Case>& cases() {
        "CREATE VIEW v (dh, lines) AS SELECT dh, COUNT(*) FROM l GROUP BY dh", {},
        "SELECT dh, lines FROM v ORDER BY dh", {"S1|2", "S2|1"}, 0,
        DOC("t-sql/statements/create-view-transact-sql")},
-      {"ViewOverAMissingTableIsRefused", {}, "CREATE VIEW v AS SELECT * FROM nosuch", {}, "", {}, 208, kErrors},
+      {"ViewOverAMissingTableIsRefused", {}, "CREATE VIEW v AS SELECT * FROM nosuch", {}, "", {}, 208, ERRORS("0-to-999")},
 
       // Definitions
       {"DropColumnWithADefaultIsRefused",
@@ -113,16 +114,16 @@ const std::vector<Case>& cases() {
        DOC("t-sql/language-elements/execute-transact-sql") " (the string runs as a batch of its own)"},
       {"DropColumnOfTheKeyIsRefused", {kKeyed}, "ALTER TABLE k DROP COLUMN code", {}, "", {}, 5074,
        DOC("t-sql/statements/alter-table-transact-sql") " (DROP COLUMN: a column used in a PRIMARY KEY)"},
-      {"CreateAnExistingTableIsRefused", {kKeyed}, "CREATE TABLE k (a int)", {}, "", {}, 2714, kErrors},
+      {"CreateAnExistingTableIsRefused", {kKeyed}, "CREATE TABLE k (a int)", {}, "", {}, 2714, ERRORS("2000-to-2999")},
       {"AddNotNullColumnWithoutDefaultToRowsIsRefused", {kKeyed, "INSERT INTO k VALUES ('a', 1)"},
        "ALTER TABLE k ADD flag int NOT NULL", {}, "", {}, 4901, DOC("t-sql/statements/alter-table-transact-sql")},
       {"AddNotNullColumnWithDefaultFillsTheRows", {kKeyed, "INSERT INTO k VALUES ('a', 1)"},
        "ALTER TABLE k ADD flag int DEFAULT(1) NOT NULL", {}, "SELECT code, flag FROM k", {"a|1"}, 0,
        DOC("t-sql/statements/alter-table-transact-sql") " (ADD with DEFAULT and NOT NULL)"},
-      {"DropAMissingTableIsRefused", {}, "DROP TABLE nosuch", {}, "", {}, 3701, kErrors},
+      {"DropAMissingTableIsRefused", {}, "DROP TABLE nosuch", {}, "", {}, 3701, ERRORS("3000-to-3999")},
       {"DropIfExistsWithinABatch", {kKeyed}, "DROP TABLE IF EXISTS nosuch DROP TABLE IF EXISTS k", {},
        "SELECT OBJECT_ID('k')", {"NULL"}, 0, DOC("t-sql/statements/drop-table-transact-sql") " (IF EXISTS)"},
-      {"InterBaseSetGeneratorIsRefused", {}, "SET GENERATOR RECEDETAILID TO 10", {}, "", {}, 195, kErrors},
+      {"InterBaseSetGeneratorIsRefused", {}, "SET GENERATOR RECEDETAILID TO 10", {}, "", {}, 195, ERRORS("0-to-999")},
 
       // Identity
       {"ExplicitIdentityValueIsRefused", {kIdTable}, "INSERT INTO t (id, name) VALUES (5, 'x')", {}, "", {}, 544,
@@ -132,7 +133,7 @@ const std::vector<Case>& cases() {
        {"INSERT INTO t (name) VALUES ('y')"}, "SELECT id FROM t WHERE name = 'y'", {"11"}, 0,
        DOC("t-sql/statements/set-identity-insert-transact-sql") " (a larger value becomes the current identity value)"},
       {"UpdateOfTheIdentityColumnIsRefused", {kIdTable, kIdRows}, "UPDATE t SET id = 7 WHERE name = 'a'", {}, "",
-       {}, 8102, kErrors},
+       {}, 8102, ERRORS("8000-to-8999")},
       {"TruncateStartsTheIdentityAgain", {kIdTable, kIdRows}, "TRUNCATE TABLE t",
        {"INSERT INTO t (name) VALUES ('y')"}, "SELECT id FROM t", {"1"}, 0,
        DOC("t-sql/statements/truncate-table-transact-sql") " (the counter is reset to the seed)"},
@@ -160,7 +161,7 @@ const std::vector<Case>& cases() {
       // Conversions, overflow and truncation
       {"IntegerDivisionTruncates", {}, "SELECT 7/2, -7/2", {}, "", {"3|-3"}, 0,
        DOC("t-sql/language-elements/divide-transact-sql")},
-      {"DivisionByZeroFails", {}, "SELECT 1/0", {}, "", {}, 8134, kErrors},
+      {"DivisionByZeroFails", {}, "SELECT 1/0", {}, "", {}, 8134, ERRORS("8000-to-8999")},
       {"TextPlusNumberConvertsTheText", {}, "SELECT 'TH' + 1", {}, "", {}, 245,
        DOC("t-sql/data-types/data-type-precedence-transact-sql")},
       {"TextPlusNullIsNull", {}, "SELECT 'TH' + NULL", {}, "", {"NULL"}, 0,
@@ -218,16 +219,16 @@ const std::vector<Case>& cases() {
       // Transactions and errors
       {"RollbackUndoesTheTransaction", {kKeyed}, "BEGIN TRANSACTION INSERT INTO k VALUES ('a', 1) ROLLBACK TRANSACTION",
        {}, "SELECT count(*) FROM k", {"0"}, 0, DOC("t-sql/language-elements/rollback-transaction-transact-sql")},
-      {"CommitWithoutBeginIsRefused", {}, "COMMIT TRANSACTION", {}, "", {}, 3902, kErrors},
+      {"CommitWithoutBeginIsRefused", {}, "COMMIT TRANSACTION", {}, "", {}, 3902, ERRORS("3000-to-3999")},
       {"AStatementThatFailsChangesNothing", {kKeyed, "INSERT INTO k VALUES ('b', 2)"},
-       "INSERT INTO k SELECT 'a', 1 UNION ALL SELECT 'b', 2", {}, "SELECT count(*) FROM k", {"1"}, 2627, kErrors},
-      {"NullIntoANotNullColumnIsRefused", {kKeyed}, "INSERT INTO k (n) VALUES (1)", {}, "", {}, 515, kErrors},
+       "INSERT INTO k SELECT 'a', 1 UNION ALL SELECT 'b', 2", {}, "SELECT count(*) FROM k", {"1"}, 2627, ERRORS("2000-to-2999")},
+      {"NullIntoANotNullColumnIsRefused", {kKeyed}, "INSERT INTO k (n) VALUES (1)", {}, "", {}, 515, ERRORS("0-to-999")},
       {"DuplicateRowOfAUniqueIndexIsRefused",
        {kClients, "CREATE UNIQUE INDEX ix_c ON c (code)", "INSERT INTO c VALUES ('a', '1')"},
-       "INSERT INTO c VALUES ('A', '2')", {}, "", {}, 2601, kErrors},
-      {"MissingTableIsAnInvalidObjectName", {}, "SELECT * FROM nosuch", {}, "", {}, 208, kErrors},
-      {"MissingColumnIsAnInvalidColumnName", {kKeyed}, "SELECT nosuch FROM k", {}, "", {}, 207, kErrors},
-      {"MisspeltKeywordIsASyntaxError", {kKeyed}, "SELECT * FORM k", {}, "", {}, 102, kErrors},
+       "INSERT INTO c VALUES ('A', '2')", {}, "", {}, 2601, ERRORS("2000-to-2999")},
+      {"MissingTableIsAnInvalidObjectName", {}, "SELECT * FROM nosuch", {}, "", {}, 208, ERRORS("0-to-999")},
+      {"MissingColumnIsAnInvalidColumnName", {kKeyed}, "SELECT nosuch FROM k", {}, "", {}, 207, ERRORS("0-to-999")},
+      {"MisspeltKeywordIsASyntaxError", {kKeyed}, "SELECT * FORM k", {}, "", {}, 102, ERRORS("0-to-999")},
       {"ASyntaxErrorLaterInTheBatchRunsNothing", {kKeyed}, "INSERT INTO k VALUES ('a', 1) DROP TABLE k k2", {},
        "SELECT count(*) FROM k", {"0"}, 102,
        "https://learn.microsoft.com/previous-versions/sql/sql-server-2008-r2/ms175502(v=sql.105) (a compile error "
@@ -239,7 +240,7 @@ const std::vector<Case>& cases() {
        "WHILE @i < 10 BEGIN SET @i = @i + 1 IF @i = 3 CONTINUE IF @i > 5 BREAK SET @n = @n + @i END "
        "SELECT @i, @n",
        {}, "", {"6|12"}, 0, DOC("t-sql/language-elements/while-transact-sql")},
-      {"BreakOutsideWhileIsRefused", {}, "DECLARE @i int SET @i = 1 IF @i = 1 BREAK", {}, "", {}, 135, kErrors},
+      {"BreakOutsideWhileIsRefused", {}, "DECLARE @i int SET @i = 1 IF @i = 1 BREAK", {}, "", {}, 135, ERRORS("0-to-999")},
       {"IfElseWithBlocks", {kKeyed},
        "IF NOT EXISTS (SELECT * FROM k WHERE code = 'a') BEGIN INSERT INTO k VALUES ('a', 1) END "
        "ELSE BEGIN UPDATE k SET n = n + 1 END "

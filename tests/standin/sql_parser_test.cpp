@@ -186,6 +186,8 @@ TEST(SqlParser, Batches) {
       {"EXEC @r = dbo.p 'a', @n = -1, @o = @x OUTPUT, DEFAULT, ? EXECUTE ('SELECT ' + @c)",
        {"EXEC @r = p ['a'] @n=[-1] @o=[@x] OUTPUT DEFAULT [?]", "EXEC (['SELECT ' + @c])"}, ""},
       {"p_move 'a', 2", {"EXEC p_move ['a'] [2]"}, ""},
+      {"DECLARE @n numeric(14,2) = dbo.f_add(1, 2) SET @n = dbo.f_add(@n, 1) RETURN",
+       {"DECLARE @n numeric(14,2) = [dbo.f_add(1, 2)]", "SET @n = [dbo.f_add(@n, 1)]", "RETURN"}, ""},
       {"BEGIN TRAN TRUNCATE TABLE t COMMIT WORK ROLLBACK TRANSACTION",
        {"BEGIN TRANSACTION", "TRUNCATE TABLE t", "COMMIT", "ROLLBACK"}, ""},
       {"DISABLE TRIGGER ALL ON t ENABLE TRIGGER a, b ON DATABASE",
