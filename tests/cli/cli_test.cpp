@@ -330,7 +330,9 @@ TEST(Cli, EveryCommandAnswersHelpAndBadValuesSayWhy) {
     EXPECT_TRUE(has(one.out, std::string("bookmove-cli ") + command)) << one.out;
     EXPECT_TRUE(has(one.out, "退出码")) << one.out;
   }
-  for (const char* bad : {"demo --scale abc", "demo --scale 0", "demo --scale 12x", "script --database x.fdb --dialect 2 f.sql"}) {
+  for (const char* bad : {"demo --scale abc", "demo --scale 0", "demo --scale 12x", "script --database x.fdb --dialect 2 f.sql",
+                          "convert --converter QC --sqlserver-standin ss --sqlserver 127.0.0.1,1433",
+                          "script --database shop --sqlserver \"\" f.sql"}) {
     CliRun r = cli(bad);
     EXPECT_EQ(r.code, 2) << bad << "\n" << r.out;
     EXPECT_TRUE(has(r.out, "--help 查看用法")) << r.out;
