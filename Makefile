@@ -27,9 +27,10 @@ bench: build
 bench-shop: build
 	$(BUILD)/bench/shop_bench --scale 200
 
-# The standard to big-customer conversion on the stand-in against our Firebird to Firebird copy.
+# The standard to big-customer conversion on the stand-in, and through ODBC and FreeTDS to the
+# stand-in served over TDS, against our Firebird to Firebird copy.
 bench-conversion: build
-	$(BUILD)/bench/conversion_bench --scale 20
+	$(BUILD)/bench/conversion_bench --scale 20 --over-tds
 
 # The Windows cross build (mingw-w64) of the core, the console program and the tests, and their
 # run under Wine. The desktop program is built on Windows itself (see the README).

@@ -40,7 +40,8 @@ std::string convert_presses_help(const std::string& only) {
 }
 
 int run_convert(const std::vector<std::string>& args) {
-  Options o(args, {"--converter", "--source", "--target", "--steps", "--tables", "--sqlserver-standin", "--reject-dir"},
+  Options o(args, {"--converter", "--source", "--target", "--steps", "--tables", "--sqlserver-standin", "--sqlserver",
+                   "--reject-dir"},
             {kOverwriteOption});
   const auto* def = converters::find_converter(o.get("--converter"));
   if (!def) {
@@ -48,7 +49,7 @@ int run_convert(const std::vector<std::string>& args) {
     for (const auto* c : converters::all_converters()) codes += " " + c->code;
     throw UsageError("需要 --converter，取值:" + codes);
   }
-  if (o.has("--sqlserver-standin")) data::use_sqlserver_standin(o.get("--sqlserver-standin"));
+  choose_sqlserver(o);
   const auto& win = def->window;
 
   std::vector<std::string> steps;

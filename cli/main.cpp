@@ -49,7 +49,7 @@ const CommandHelp kCommands[] = {
       规模为 1 到 1000 的整数，缺省 20。
 )"},
     {"convert", R"(  bookmove-cli convert --converter 代码 [--source 源库] [--target 目标库] [--steps 按钮] [--tables 选项表]
-                      [--sqlserver-standin 文件夹] [--reject-dir 文件夹] [--overwrite-target]
+                      [--sqlserver-standin 文件夹 | --sqlserver 地址] [--reject-dir 文件夹] [--overwrite-target]
       一键导入和版本转换：按窗口上按钮的顺序执行（连接源、连接目标、第一步……“执  行”……），
       代码为 GZ、GZ80、RC、QC、GMS、YH、LJ、GY、QIM（标准版到大客户版）、QIM2（大客户版到标准版）。
       --source/--target 缺省为窗口中的默认文本；--steps 以逗号分隔按钮名（如 btnStart,btnTOqim），
@@ -57,10 +57,11 @@ const CommandHelp kCommands[] = {
       --tables 缺省为所有可勾选的选项表，不含改变步骤做法的选项（如 cbxhaveValue，要勾选时写进 --tables）。
       不写 --steps 时各窗口按的按钮（按标题顺序）列在本节末尾。
       --sqlserver-standin 用本程序自带的 SQL Server 替身（每个数据库是文件夹中的一个文件），用于演示和测试。
+      --sqlserver 连接这个地址上的 SQL Server（如 192.168.1.20,1433 或 主机名\实例名），缺省为本机 (local)。
       有行没有导入时，另打印一行说明并把这些行的键写入 --reject-dir（缺省为当前文件夹）中的日志文件。
 )"},
-    {"script", R"(  bookmove-cli script --database 数据库 [--create] [--sqlserver-standin 文件夹] [--kind firebird|sqlserver]
-                     [--dialect 1|3] 脚本文件
+    {"script", R"(  bookmove-cli script --database 数据库 [--create] [--sqlserver-standin 文件夹 | --sqlserver 地址]
+                     [--kind firebird|sqlserver] [--dialect 1|3] 脚本文件
       对一个数据库执行脚本文件（UTF-8，或带字节顺序标记的 UTF-16；其他编码的文件在执行前拒绝，并指出行号）。标准版数据库（文件路径）用 isql 式脚本：语句以 ; 结束，可用 SET TERM；
       SQL Server 数据库（数据库名）用 T-SQL，批之间是只有 GO 的行。--create 先建库（标准版缺省 SQL 方言 1、字符集 GBK）。
       数据库名里有路径分隔符或扩展名时是标准版文件，否则是 SQL Server 数据库；--kind 可以明确指定。

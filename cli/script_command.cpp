@@ -37,7 +37,7 @@ data::DriverKind kind_of(const Options& o, const std::string& database) {
   if (kind == "firebird") return data::DriverKind::INTRBASE;
   if (kind == "sqlserver") return data::DriverKind::MSSQL;
   if (!kind.empty()) throw UsageError("--kind 取 firebird 或 sqlserver，不是 \"" + kind + "\"");
-  if (o.has("--sqlserver-standin")) return data::DriverKind::MSSQL;
+  if (o.has("--sqlserver-standin") || o.has("--sqlserver")) return data::DriverKind::MSSQL;
   bool path = database.find_first_of("/\\:") != std::string::npos || database.find('.') != std::string::npos;
   return path ? data::DriverKind::INTRBASE : data::DriverKind::MSSQL;
 }
@@ -56,7 +56,7 @@ void create_sqlserver_database(const std::string& name) {
 
 int run_script_command(const std::vector<std::string>& args) {
   // The script file is the one argument that is neither an option nor an option's value.
-  const std::vector<std::string> valued = {"--database", "--sqlserver-standin", "--kind", "--dialect"};
+  const std::vector<std::string> valued = {"--database", "--sqlserver-standin", "--sqlserver", "--kind", "--dialect"};
   std::vector<std::string> named;
   std::string file;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -78,7 +78,7 @@ int run_script_command(const std::vector<std::string>& args) {
   int dialect = int_option(o, "--dialect", 1, 1, 3);
   if (dialect == 2) throw UsageError("--dialect 取 1 或 3");
   data::DriverKind kind = kind_of(o, database);
-  if (o.has("--sqlserver-standin")) data::use_sqlserver_standin(o.get("--sqlserver-standin"));
+  choose_sqlserver(o);
   std::string text = read_file(file);
 
   ConsolePort port;

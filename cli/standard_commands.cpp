@@ -7,11 +7,13 @@
 
 #include "cli/console_port.h"
 #include "cli/exit_codes.h"
+#include "data/drivers/install.h"
 #include "data/helpers.h"
 #include "data/stop_request.h"
 #include "migrate/bas_dm.h"
 #include "migrate/standard_copy_plan.h"
 #include "platform/local_time.h"
+#include "standin/use_standin.h"
 
 namespace bm::cli {
 
@@ -53,6 +55,16 @@ std::vector<std::string> split_list(const std::string& text) {
     start = comma + 1;
   }
   return out;
+}
+
+void choose_sqlserver(const Options& o) {
+  if (o.has("--sqlserver-standin") && o.has("--sqlserver"))
+    throw UsageError("--sqlserver-standin 和 --sqlserver 只能用一个");
+  if (o.has("--sqlserver")) {
+    if (o.get("--sqlserver").empty()) throw UsageError("--sqlserver 需要服务器地址（如 127.0.0.1,1433）");
+    data::use_sqlserver_at(o.get("--sqlserver"));
+  }
+  if (o.has("--sqlserver-standin")) data::use_sqlserver_standin(o.get("--sqlserver-standin"));
 }
 
 int int_option(const Options& o, const std::string& name, int fallback, int low, int high) {

@@ -51,6 +51,10 @@ struct Options {
 std::vector<std::string> split_list(const std::string& text);
 // A whole number option within [low, high]; a clear message otherwise.
 int int_option(const Options& o, const std::string& name, int fallback, int low, int high);
+// The SQL Server the big-customer connections reach: the stand-in of --sqlserver-standin FOLDER,
+// the server at --sqlserver ADDRESS ("host,port" or "host\\instance"), or without either this
+// machine's default instance. Both at once is a usage error.
+void choose_sqlserver(const Options& o);
 // The option that lets the console clear a target holding a shop's documents.
 inline constexpr const char* kOverwriteOption = "--overwrite-target";
 

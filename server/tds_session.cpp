@@ -34,8 +34,19 @@ std::string use_target(const std::string& batch) {
   std::string t = trim(batch);
   if (t.size() < 5 || !data::istarts_with(t, "use") || !std::isspace(static_cast<unsigned char>(t[3]))) return {};
   std::string name = trim(t.substr(4));
-  if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
-  if (name.find_first_of(" \t\r\n;") != std::string::npos) return {};
+  if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+    // [qc 书店]: blanks belong to the name, "]]" is one "]".
+    std::string inner;
+    for (size_t i = 1; i + 1 < name.size(); ++i) {
+      if (name[i] == ']') {
+        if (name[i + 1] != ']' || i + 2 >= name.size()) return {};
+        ++i;
+      }
+      inner += name[i];
+    }
+    return inner;
+  }
+  if (name.find_first_of(" \t\r\n;[]") != std::string::npos) return {};
   return name;
 }
 

@@ -17,4 +17,20 @@ void install_default_drivers() {
 #endif
 }
 
+void use_sqlserver_at(const std::string& server) {
+#ifdef HAVE_BM_ODBC
+  odbc::Options o;
+  o.connection_string = [server, cp = o.code_page](const std::vector<std::string>& params) {
+    // The first SERVER NAME line is the one read.
+    std::vector<std::string> at{"SERVER NAME=" + server};
+    at.insert(at.end(), params.begin(), params.end());
+    return odbc::sqlserver_connection_string(at, cp);
+  };
+  set_driver(DriverKind::MSSQL, odbc::make_driver(o));
+  set_server_database_files(nullptr);
+#else
+  (void)server;
+#endif
+}
+
 }  // namespace bm::data

@@ -88,10 +88,9 @@ TEST(Cli, ImportsAQcShopUnattended) {
   bm::test::TempDir dir;
   std::string server = dir.file("sqlserver");
   bm::fixtures::use_test_sqlserver(server);
-  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
   bm::fixtures::create_qc_database("qc");
   bm::fixtures::create_bigcustomer_database("qimbookep");
-  CliRun run = cli("convert --converter QC --source qc --sqlserver-standin " + server + " --reject-dir " +
+  CliRun run = cli("convert --converter QC --source qc " + bm::fixtures::console_sqlserver_option(server) + " --reject-dir " +
                    dir.file("rejects"));
   EXPECT_EQ(run.code, 3) << "everything ran, a row was left out\n" << run.out;
   // Cutting ISBN tails is pressed only when asked for.
@@ -110,7 +109,7 @@ TEST(Cli, ImportsAQcShopUnattended) {
   EXPECT_TRUE(has(run.out, "核对报告已写入 " + dir.file("rejects"))) << run.out;
   EXPECT_TRUE(has(run.out, "reconcile-QC-")) << run.out;
 
-  CliRun bad = cli("convert --converter QC --tables no_such_box --sqlserver-standin " + server);
+  CliRun bad = cli("convert --converter QC --tables no_such_box " + bm::fixtures::console_sqlserver_option(server));
   EXPECT_EQ(bad.code, 2);
 }
 
@@ -130,14 +129,13 @@ void expect_clean_import(const CliRun& run, const std::vector<std::string>& line
 }
 
 TEST(Cli, ImportsAGz70ShopUnattended) {
-  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
   bm::data::install_default_drivers();
   bm::test::TempDir dir;
   std::string server = dir.file("sqlserver");
   bm::fixtures::use_test_sqlserver(server);
   bm::fixtures::create_gz70_database("book7");
   bm::fixtures::create_bigcustomer_database("qimbookep");  // identity columns as installed
-  expect_clean_import(cli("convert --converter GZ --sqlserver-standin " + server + " --reject-dir " + dir.file("r")),
+  expect_clean_import(cli("convert --converter GZ " + bm::fixtures::console_sqlserver_option(server) + " --reject-dir " + dir.file("r")),
                       {"[提示] 源数据库初始化完成！", "[提示] 目标库初始化完成！", "[提示] 图书资料ok",
                        "[提示] 收款明细表资料ok", "[提示] 更新值操作完成！",
                        "[ ] SQL Server 目标库没有生成器", "[提示] 其它最大值操作成功！"});
@@ -159,7 +157,6 @@ TEST(Cli, ImportsAGmsShopUnattended) {
 namespace {
 
 TEST(Cli, ConvertsAStandardShopToTheBigCustomerEditionUnattended) {
-  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
   bm::data::install_default_drivers();
   bm::test::TempDir dir;
   std::string server = dir.file("sqlserver");
@@ -172,7 +169,7 @@ TEST(Cli, ConvertsAStandardShopToTheBigCustomerEditionUnattended) {
   // The target as the memo asks for it: identity switched off by hand.
   bm::fixtures::create_bigcustomer_database("qimbookep", true, false);
   expect_clean_import(cli("convert --converter QIM --source " + dir.file("shop.fdb") +
-                          " --target qimbookep --sqlserver-standin " + server),
+                          " --target qimbookep " + bm::fixtures::console_sqlserver_option(server)),
                       {"[提示] 操作已成功", "[提示] 目标库初始化完成！", "[提示] 图书资料ok", "[提示] 销售明细表资料ok",
                        "[提示] 备用库存表ok", "[提示] 不需要操作！"});
 }
@@ -182,7 +179,6 @@ TEST(Cli, ConvertsAStandardShopToTheBigCustomerEditionUnattended) {
 namespace {
 
 TEST(Cli, ConvertsABigCustomerShopToTheStandardEditionUnattended) {
-  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
   bm::data::install_default_drivers();
   bm::test::TempDir dir;
   std::string server = dir.file("sqlserver");
@@ -196,7 +192,7 @@ TEST(Cli, ConvertsABigCustomerShopToTheStandardEditionUnattended) {
       "bas_bookinfo,bas_client,bas_provide,bas_member,Inv_libup,pur_loadmaster,pur_loaddetail,"
       "sal_sellmaster,sal_selldetail,arp_pay,arp_paydetail,arp_rece,arp_recedetail,haveValue";
   expect_clean_import(cli("convert --converter QIM2 --source qimbook --target " + dir.file("target.fdb") +
-                          " --tables " + tables + " --sqlserver-standin " + server),
+                          " --tables " + tables + " " + bm::fixtures::console_sqlserver_option(server)),
                       {"[提示] 屏蔽触发器操作成功！", "[提示] 图书资料ok", "[提示] 收款明细表ok",
                        "[提示] 恢复触发器操作成功！"});
 }
@@ -225,14 +221,13 @@ std::vector<std::string> rows(bm::data::Connection& c, const std::string& sql) {
 // A whole Ruichen import, unattended: every job runs, the returns included, and the target holds
 // the retail sales and the stores as the window leaves them.
 TEST(Cli, ImportsARuichenShopUnattended) {
-  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
   bm::data::install_default_drivers();
   bm::test::TempDir dir;
   std::string server = dir.file("sqlserver");
   bm::fixtures::use_test_sqlserver(server);
   bm::fixtures::create_ruichen_database("rc");
   bm::fixtures::create_bigcustomer_database("qimbookep");
-  expect_clean_import(cli("convert --converter RC --sqlserver-standin " + server + " --reject-dir " + dir.file("r")),
+  expect_clean_import(cli("convert --converter RC " + bm::fixtures::console_sqlserver_option(server) + " --reject-dir " + dir.file("r")),
                       {"[提示] 源数据库ok", "[提示] 目标数据库ok", "[提示] 源数据库初始化完成！", "[提示] 目标库初始化完成！",
                        "[提示] 进货退货主表资料ok", "[提示] 销售销退明细表资料ok", "[提示] 更新值操作完成！"});
 
@@ -335,7 +330,9 @@ TEST(Cli, EveryCommandAnswersHelpAndBadValuesSayWhy) {
     EXPECT_TRUE(has(one.out, std::string("bookmove-cli ") + command)) << one.out;
     EXPECT_TRUE(has(one.out, "退出码")) << one.out;
   }
-  for (const char* bad : {"demo --scale abc", "demo --scale 0", "demo --scale 12x", "script --database x.fdb --dialect 2 f.sql"}) {
+  for (const char* bad : {"demo --scale abc", "demo --scale 0", "demo --scale 12x", "script --database x.fdb --dialect 2 f.sql",
+                          "convert --converter QC --sqlserver-standin ss --sqlserver 127.0.0.1,1433",
+                          "script --database shop --sqlserver \"\" f.sql"}) {
     CliRun r = cli(bad);
     EXPECT_EQ(r.code, 2) << bad << "\n" << r.out;
     EXPECT_TRUE(has(r.out, "--help 查看用法")) << r.out;
@@ -404,19 +401,19 @@ TEST(Cli, RunsADatabaseScript) {
 // T-SQL batches into a new database on the stand-in; the stand-in's folder and the script carry
 // Chinese names, which reach the file system whole on every system.
 TEST(Cli, RunsATsqlScriptFromChineseNamedFiles) {
-  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
   bm::test::TempDir dir;
   std::string server = dir.file("替身服务器");
   std::filesystem::create_directories(bm::platform::utf8_path(server));
   write(dir.file("建库脚本.sql"), "CREATE TABLE t (a int)\ngo\nINSERT INTO t VALUES (1)\nINSERT INTO t VALUES (2)\nGO\n");
-  CliRun ts = cli("script --database vendor --create --sqlserver-standin " + server + " " + dir.file("建库脚本.sql"));
+  CliRun ts = cli("script --database vendor --create " + bm::fixtures::console_sqlserver_option(server) + " " + dir.file("建库脚本.sql"));
   EXPECT_EQ(ts.code, 0) << ts.out;
   EXPECT_TRUE(has(ts.out, "[提示] 脚本已执行：2 个批")) << ts.out;
-  EXPECT_TRUE(std::filesystem::exists(bm::platform::utf8_path(server) / "vendor.sqlsrv.db"));
+  if (!std::getenv("BOOKMOVE_TEST_SQLSERVER"))  // the stand-in's file, in its folder
+    EXPECT_TRUE(std::filesystem::exists(bm::platform::utf8_path(server) / "vendor.sqlsrv.db"));
   bm::fixtures::use_test_sqlserver(server);
   EXPECT_EQ(count_rows(bm::data::DriverKind::MSSQL, bm::data::profiles::server_profile("vendor"), "t"), "2");
 
-  CliRun missing = cli("script --database vendor --sqlserver-standin " + server + " " + dir.file("没有的脚本.sql"));
+  CliRun missing = cli("script --database vendor " + bm::fixtures::console_sqlserver_option(server) + " " + dir.file("没有的脚本.sql"));
   EXPECT_EQ(missing.code, 2) << missing.out;
   EXPECT_TRUE(has(missing.out, "没有的脚本.sql")) << "the message names the file as given\n" << missing.out;
 }

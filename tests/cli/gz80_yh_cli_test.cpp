@@ -39,14 +39,13 @@ void expect_lines(const CliRun& run, const std::vector<std::string>& lines) {
 }
 
 TEST(CliImport, Gz80ShopUnattended) {
-  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
   bm::data::install_default_drivers();
   bm::test::TempDir dir;
   std::string server = dir.file("sqlserver");
   bm::fixtures::use_test_sqlserver(server);
   bm::fixtures::create_gz80_database("book80");
   bm::fixtures::create_bigcustomer_database("qimbookep", false);  // identity columns as installed
-  expect_lines(cli("convert --converter GZ80 --sqlserver-standin " + server + " --reject-dir " + dir.file("r")),
+  expect_lines(cli("convert --converter GZ80 " + bm::fixtures::console_sqlserver_option(server) + " --reject-dir " + dir.file("r")),
                {"[提示] 源数据库初始化完成！", "[提示] 目标库初始化完成！", "[提示] 图书资料ok",
                 "[提示] 统计分类表资料ok", "[提示] 更新值操作完成！", "[提示] 还原操作成功！", "[提示] 操作完成！"});
   EXPECT_EQ(target_rows("select book_id, in_price, ismainbook, usemem_discount from bas_bookinfo order by book_id"),
@@ -58,14 +57,13 @@ TEST(CliImport, Gz80ShopUnattended) {
 }
 
 TEST(CliImport, YhShopUnattendedWithTheLineViewsMadeByHandAfterStepOne) {
-  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
   bm::data::install_default_drivers();
   bm::test::TempDir dir;
   std::string server = dir.file("sqlserver");
   bm::fixtures::use_test_sqlserver(server);
   bm::fixtures::create_yh_database("yh");
   bm::fixtures::create_bigcustomer_database("qimbookep", false);
-  std::string common = " --converter YH --sqlserver-standin " + server + " --reject-dir " + dir.file("r");
+  std::string common = " --converter YH " + bm::fixtures::console_sqlserver_option(server) + " --reject-dir " + dir.file("r");
   expect_lines(cli("convert --steps btnStart" + common), {"[提示] 源数据库初始化完成！", "[提示] 目标库初始化完成！"});
   bm::fixtures::create_yh_line_views("yh");
   expect_lines(cli("convert --steps btnTR_Close,btnBatchMove,btnTOqim,btnEnd,btnTR_Open,btnOP,btnTEST" + common),

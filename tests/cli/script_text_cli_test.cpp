@@ -44,25 +44,27 @@ std::string utf16le_insert() {
 }
 
 TEST(CliScript, NamesWithABlankOrChineseAndScriptsInTheEncodingsNotepadWrites) {
-  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
   bm::test::TempDir dir;
   std::string server = dir.file("ss");
   std::string database = "qc 书店";
   write_bytes(dir.file("bom.sql"), "\xEF\xBB\xBF" "CREATE TABLE T (A int, B varchar(20))\nGO\n"
                                    "INSERT INTO T VALUES (1, '图书')\nGO\n");
   auto script = [&](const std::string& file, bool create) {
-    return cli("script --database \"" + database + "\"" + (create ? " --create" : "") + " --sqlserver-standin " +
-               server + " " + dir.file(file));
+    return cli("script --database \"" + database + "\"" + (create ? " --create" : "") + " " +
+               bm::fixtures::console_sqlserver_option(server) + " " + dir.file(file));
   };
   auto created = script("bom.sql", true);
   EXPECT_EQ(created.code, 0) << created.out;
   EXPECT_TRUE(has(created.out, "[提示] 脚本已执行：2 个批")) << created.out;
-  // One database of that whole name: no stray "qc" beside it.
-  std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(bm::platform::utf8_path(server)))
-    files.push_back(bm::platform::path_utf8(e.path().filename()));
-  EXPECT_NE(std::find(files.begin(), files.end(), "qc 书店.sqlsrv.db"), files.end());
-  EXPECT_EQ(std::find(files.begin(), files.end(), "qc.sqlsrv.db"), files.end());
+  // One database of that whole name: no stray "qc" beside it (the stand-in's files show it).
+  const bool standin = !std::getenv("BOOKMOVE_TEST_SQLSERVER");
+  if (standin) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(bm::platform::utf8_path(server)))
+      files.push_back(bm::platform::path_utf8(e.path().filename()));
+    EXPECT_NE(std::find(files.begin(), files.end(), "qc 书店.sqlsrv.db"), files.end());
+    EXPECT_EQ(std::find(files.begin(), files.end(), "qc.sqlsrv.db"), files.end());
+  }
 
   write_bytes(dir.file("utf16.sql"), utf16le_insert());
   auto wide = script("utf16.sql", false);
@@ -74,7 +76,8 @@ TEST(CliScript, NamesWithABlankOrChineseAndScriptsInTheEncodingsNotepadWrites) {
   auto ansi = script("ansi.sql", true);
   EXPECT_EQ(ansi.code, 1) << ansi.out;
   EXPECT_TRUE(has(ansi.out, "脚本第 2 行不是 UTF-8 文本，看来是以代码页 936")) << ansi.out;
-  EXPECT_FALSE(std::filesystem::exists(bm::platform::utf8_path(server) / bm::platform::utf8_path("ansi shop.sqlsrv.db")));
+  if (standin)
+    EXPECT_FALSE(std::filesystem::exists(bm::platform::utf8_path(server) / bm::platform::utf8_path("ansi shop.sqlsrv.db")));
 
   bm::data::install_default_drivers();
   bm::fixtures::use_test_sqlserver(server);
@@ -92,7 +95,6 @@ namespace {
 // An unattended conversion that a job stops does not leave the target's triggers off: the run's
 // own step that switches them on again is pressed before it ends.
 TEST(CliConvert, AStoppedRunSwitchesTheTriggersOnAgainBeforeItEnds) {
-  if (std::getenv("BOOKMOVE_TEST_SQLSERVER")) GTEST_SKIP() << "the console test runs on the stand-in";
   bm::data::install_default_drivers();
   bm::test::TempDir dir;
   std::string server = dir.file("sqlserver");
@@ -101,7 +103,7 @@ TEST(CliConvert, AStoppedRunSwitchesTheTriggersOnAgainBeforeItEnds) {
   bm::fixtures::run_tsql_script("qimbook", "DROP TABLE BAS_PROVIDE\nGO\n");  // job 3 cannot read its source
   bm::fixtures::create_standard_database(dir.file("target.fdb"));
   auto run = cli("convert --converter QIM2 --source qimbook --target " + dir.file("target.fdb") +
-                 " --tables bas_client,bas_provide --sqlserver-standin " + server + " --reject-dir " + dir.file("r"));
+                 " --tables bas_client,bas_provide " + bm::fixtures::console_sqlserver_option(server) + " --reject-dir " + dir.file("r"));
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_TRUE(has(run.out, "[提示] 屏蔽触发器操作成功！")) << run.out;
   EXPECT_TRUE(has(run.out, "[错误] ")) << run.out;

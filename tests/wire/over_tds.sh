@@ -42,10 +42,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-password="Wire-$$-$RANDOM"
+# The server's one login: BOOKMOVE_WIRE_USER and BOOKMOVE_WIRE_PASSWORD when set (the console
+# logs in as the product's connections do), otherwise a fresh password.
+user=${BOOKMOVE_WIRE_USER:-bookmove}
+password=${BOOKMOVE_WIRE_PASSWORD:-"Wire-$$-$RANDOM"}
 timeout --signal=TERM --kill-after=5 $((seconds + 30)) \
   "$cli" serve --sqlserver-standin "$work/databases" --port 0 --port-file "$work/port" \
-  --user bookmove --password "$password" ${BOOKMOVE_WIRE_LOG:+--trace} > "$work/server.log" 2>&1 &
+  --user "$user" --password "$password" ${BOOKMOVE_WIRE_LOG:+--trace} > "$work/server.log" 2>&1 &
 server_pid=$!
 
 for _ in $(seq 200); do
@@ -60,9 +63,9 @@ if [ ! -s "$work/port" ]; then
 fi
 port=$(cat "$work/port")
 
-export BOOKMOVE_TEST_SQLSERVER="DRIVER=$driver;SERVER=127.0.0.1;PORT=$port;TDS_Version=$version;ClientCharset=GBK;DATABASE=master;UID=bookmove;PWD=$password"
+export BOOKMOVE_TEST_SQLSERVER="DRIVER=$driver;SERVER=127.0.0.1;PORT=$port;TDS_Version=$version;ClientCharset=GBK;DATABASE=master;UID=$user;PWD=$password"
 # Clients that take the address and login one by one (node's tedious).
-export BOOKMOVE_TDS_PORT=$port BOOKMOVE_TDS_USER=bookmove BOOKMOVE_TDS_PASSWORD=$password
+export BOOKMOVE_TDS_PORT=$port BOOKMOVE_TDS_USER=$user BOOKMOVE_TDS_PASSWORD=$password
 # The program's own files (Firebird databases, reject logs) stay in the work folder.
 export TMPDIR="$work"
 echo "TDS $version server on 127.0.0.1:$port"

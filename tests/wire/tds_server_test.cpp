@@ -189,6 +189,13 @@ TEST_P(Tds, UseAndCreateDatabaseWorkAsOnSqlServer) {
   auto o = server->standin().connect({"DATABASE NAME=other"});
   EXPECT_EQ(select(*o, "SELECT COUNT(*) FROM here").at(0).at(0), Value(int64_t{1}));
   EXPECT_THROW(run(*w, {"USE no_such_database"}), DbError);
+  // A database whose name has a blank and Chinese in it is reached by that name.
+  run(*w, {"CREATE DATABASE [qc 书店]"});
+  auto named = server->connect("qc 书店", GetParam());
+  run(*named, {"CREATE TABLE 图书 (a int)", "INSERT INTO 图书 VALUES (1)"});
+  auto local_named = server->standin().connect({"DATABASE NAME=qc 书店"});
+  EXPECT_EQ(select(*local_named, "SELECT COUNT(*) FROM 图书").at(0).at(0), Value(int64_t{1}));
+  EXPECT_THROW(server->connect("没有的库", GetParam()), DbError);
 }
 
 // A batch answers with every statement's result, row count and message, in order: PRINT as an

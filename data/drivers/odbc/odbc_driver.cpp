@@ -1,5 +1,6 @@
 #include "data/drivers/odbc/odbc_driver.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "data/ascii_case.h"
@@ -42,6 +43,51 @@ std::string without_password(const std::string& cs) {
   return out;
 }
 
+// FreeTDS puts the login's database name into the login packet as if it were Latin-1, whatever
+// the client character set: a name with Chinese in it reaches the server garbled and the login
+// fails. A connection string naming such a database is changed to log in to master; the
+// database's name comes back here, for a USE that goes through the client character set like
+// every statement. Empty when the string names no such database.
+std::string move_database_out(std::string& cs) {
+  size_t pos = 0;
+  while (pos < cs.size()) {
+    size_t eq = cs.find('=', pos);
+    if (eq == std::string::npos) return {};
+    std::string key = cs.substr(pos, eq - pos);
+    key.erase(0, key.find_first_not_of(' '));
+    key.erase(key.find_last_not_of(' ') + 1);
+    size_t begin = eq + 1, end = begin;
+    std::string value;
+    if (begin < cs.size() && cs[begin] == '{') {
+      for (end = begin + 1; end < cs.size(); ++end) {
+        if (cs[end] == '}') {
+          if (end + 1 < cs.size() && cs[end + 1] == '}') {
+            value += '}';
+            ++end;
+            continue;
+          }
+          ++end;
+          break;
+        }
+        value += cs[end];
+      }
+    } else {
+      end = cs.find(';', begin);
+      if (end == std::string::npos) end = cs.size();
+      value = cs.substr(begin, end - begin);
+    }
+    bool ascii = std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (same_name(key, "DATABASE") && !ascii) {
+      cs.replace(begin, end - begin, "master");
+      return value;
+    }
+    pos = cs.find(';', end);
+    if (pos == std::string::npos) return {};
+    ++pos;
+  }
+  return {};
+}
+
 class OdbcDriver : public Driver {
  public:
   explicit OdbcDriver(Options options) : options_(std::move(options)) {}
@@ -64,7 +110,18 @@ class OdbcDriver : public Driver {
     std::string limit = param_value(params, "MAX QUERY TIME");
     if (!limit.empty() && limit.find_first_not_of("0123456789") == std::string::npos && limit.size() < 7)
       options.query_timeout_seconds = std::stoi(limit);
-    return std::make_unique<OdbcSession>(open_link(options, cs, where));
+    std::string use = options.dialect == Dialect::SqlServer ? move_database_out(cs) : std::string();
+    auto link = open_link(options, cs, where);
+    if (!use.empty()) {
+      std::string quoted;
+      for (char c : use) quoted += c == ']' ? std::string("]]") : std::string(1, c);
+      try {
+        link->exec("USE [" + quoted + "]");
+      } catch (const DbError& e) {
+        throw DbError("无法连接到" + where + "：" + e.what(), DbError::Kind::Connection);
+      }
+    }
+    return std::make_unique<OdbcSession>(link);
   }
 
  private:
