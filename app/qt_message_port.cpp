@@ -45,13 +45,22 @@ void QtMessagePort::log(const std::string& text) { qWarning("%s", text.c_str());
 
 void QtMessagePort::report(const std::string& text, const std::string& file) {
   // A window of its own beside the converter's window: it stays open while the steps go on.
-  auto* w = new TReconcilefrm(text, file);
-  w->show();
+  show_report(new TReconcilefrm(text, file), false);
 }
 
 void QtMessagePort::report_with_figures(const std::string& text, const std::string& file, const std::any& figures) {
   const auto* report = std::any_cast<reconcile::Report>(&figures);
   auto* w = report ? new TReconcilefrm(*report, text, file) : new TReconcilefrm(text, file);
+  show_report(w, report && report->interim());
+}
+
+void QtMessagePort::show_report(TReconcilefrm* w, bool interim) {
+  if (interim_) {
+    // Where the interim report was, its successor (checked again, or a new copy) stands.
+    w->setGeometry(interim_->geometry());
+    interim_->close();
+  }
+  interim_ = interim ? w : nullptr;
   w->show();
 }
 

@@ -2,12 +2,15 @@
 // window's own strip (OperationPanel), never by a dialog of its own.
 #pragma once
 #include <memory>
+#include <QPointer>
 #include <QWidget>
 
 #include "app/gui_thread_port.h"
 #include "data/message_port.h"
 
 namespace bm::app {
+
+class TReconcilefrm;
 
 class QtMessagePort : public data::MessagePort {
  public:
@@ -20,11 +23,15 @@ class QtMessagePort : public data::MessagePort {
   bool question(const std::string& text) override;     // Yes/No, No by default
   void log(const std::string& text) override;          // the program's log (standard error)
   void report(const std::string& text, const std::string& file) override;  // the result window
+  // The report after the last data step takes the place of the interim one still open, so that a
+  // run shows one report: its final one.
   void report_with_figures(const std::string& text, const std::string& file, const std::any& figures) override;
 
  private:
   QString title() const;  // the caption of the window, else "提示"
+  void show_report(TReconcilefrm* w, bool interim);
   QWidget* window_;
+  QPointer<TReconcilefrm> interim_;  // the interim report this port shows, while it is open
 };
 
 }  // namespace bm::app

@@ -12,6 +12,7 @@
 
 #include "app/qt_text.h"
 #include "data/stop_request.h"
+#include "reconcile/report_text.h"
 
 namespace bm::app {
 
@@ -84,6 +85,7 @@ void verdict_from_text(const QString& text, bool& whole, QString& sentence, QStr
   whole = false;
   for (const QString& line : text.split('\n')) {
     QString l = line.trimmed();
+    if (l.startsWith("暂定结论：")) l = l.mid(2);  // an interim report's
     if (!l.startsWith("结论：")) continue;
     l = l.mid(3);
     if (l.startsWith(kNotWhole)) {
@@ -131,7 +133,8 @@ void TReconcilefrm::build(const std::optional<Report>& report, const std::string
   setObjectName("Reconcilefrm");
   setProperty("className", "TReconcilefrm");
   setProperty("keepsControlsDuringWork", true);  // it only shows a result: usable while steps run
-  setWindowTitle("核对报告");
+  bool interim = report && report->interim();
+  setWindowTitle(interim ? "核对报告（中间结果）" : "核对报告");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
 
@@ -143,8 +146,15 @@ void TReconcilefrm::build(const std::optional<Report>& report, const std::string
     if (whole)
       sentence = report->kept.empty() ? "源数据库的每一行都已到达目标。" : "本流程复制的表的每一行都已到达目标。";
     for (const auto& m : report->missing) reasons << qs(m);
+    for (const auto& m : report->target_faults) reasons << qs(m);
   } else {
     verdict_from_text(qs(text), whole, sentence, reasons);
+  }
+  if (interim) {
+    auto* note = new QLabel(qs(reconcile::interim_note(*report)), this);
+    note->setObjectName("labInterim");
+    note->setWordWrap(true);
+    layout->addWidget(note);
   }
   layout->addWidget(build_verdict(whole, sentence, reasons));
   if (report && !report->counters_behind.empty()) {

@@ -179,6 +179,14 @@ bool ConverterDM::execute(const std::set<std::string>& ticked) {
   return true;
 }
 
+namespace {
+const ButtonDef* find_button(const WindowDef& w, const std::string& name) {
+  for (const auto& b : w.buttons)
+    if (b.name == name) return &b;
+  return nullptr;
+}
+}  // namespace
+
 reconcile::Report ConverterDM::report_copy(uint64_t press) {
   reconcile::ReportInput in;
   in.title = definition.window.caption;
@@ -190,6 +198,12 @@ reconcile::Report ConverterDM::report_copy(uint64_t press) {
   in.target = &target;
   in.press = press;
   in.counters_repaired_later = !definition.counter_repair_step.empty();
+  // A later step finishes the data: this report is an interim one until the target is checked
+  // again after that step.
+  if (definition.steps.count(definition.final_data_step())) {
+    const ButtonDef* last = find_button(definition.window, definition.final_data_step());
+    in.checked_again_after = last ? last->caption : definition.final_data_step();
+  }
   return reconcile::deliver_report(in, reject_log_dir, definition.code, *port);
 }
 
@@ -241,14 +255,6 @@ bool ConverterDM::press(const std::string& button, const WindowState& window) {
 }
 
 bool ConverterDM::may_clear_target() { return migrate::may_clear_target(*port, source, target); }
-
-namespace {
-const ButtonDef* find_button(const WindowDef& w, const std::string& name) {
-  for (const auto& b : w.buttons)
-    if (b.name == name) return &b;
-  return nullptr;
-}
-}  // namespace
 
 bool ConverterDM::run_step(const std::string& button) {
   auto it = definition.steps.find(button);

@@ -344,6 +344,7 @@ Report build_report(const ReportInput& in) {
   Report out;
   out.title = in.title;
   out.stamp = now_stamp();
+  out.checked_again_after = in.checked_again_after;
   SourceCounts counts(*in.source, *in.runs, in.press);
   target_lines(*in.runs, counts, out);
   for (const auto& r : *in.runs)
@@ -385,6 +386,7 @@ void recheck_target(Report& report, data::Connection& target, const std::string&
                     bool counters_repaired_later) {
   report.stamp = now_stamp();
   report.checked_after = after;
+  report.checked_again_after.clear();
   judge_target(report, check_target(target), counters_repaired_later);
 }
 

@@ -54,6 +54,11 @@ struct Report {
   std::vector<Finding> integrity;
   // When the target was checked: right after the copy (empty), or after the step named here.
   std::string checked_after;
+  // An interim report, made right after the copy of a workflow whose later step finishes the
+  // data: the target is checked again after the step named here, and that report's verdict is
+  // the run's. Empty in the final report.
+  std::string checked_again_after;
+  bool interim() const { return !checked_again_after.empty(); }
   std::vector<std::string> missing;  // rows of the source that did not arrive
   std::vector<std::string> target_faults;  // what the target as it stands lacks (integrity)
   std::vector<std::string> counters_behind;  // counters a later step repairs
@@ -81,6 +86,9 @@ struct ReportInput {
   uint64_t press = 0;
   // Whether a step of the workflow that is still to run repairs the target's counters.
   bool counters_repaired_later = false;
+  // The step after which the target is checked again (Report::checked_again_after); empty when
+  // this report is the run's last.
+  std::string checked_again_after;
 };
 
 // Counts the source, checks the target and puts the report together. Database errors while
@@ -93,7 +101,8 @@ Report build_report(const ReportInput& input);
 void judge_target(Report& report, std::vector<Finding> findings, bool counters_repaired_later);
 
 // Checks the target again after the step `after` (the workflow's last data step) and bases the
-// verdict on the target as the run leaves it; the per-table figures of the copy stay.
+// verdict on the target as the run leaves it; the per-table figures of the copy stay, and the
+// report is the run's final one.
 void recheck_target(Report& report, data::Connection& target, const std::string& after,
                     bool counters_repaired_later);
 

@@ -100,8 +100,14 @@ std::string pad(const std::string& text, size_t width, bool right) {
   return right ? fill + text : text + fill;
 }
 
+std::string interim_note(const Report& r) {
+  return "中间结果：这是复制之后的核对。目标库将在“" + r.checked_again_after +
+         "”之后再核对一次，那份报告的结论才是本次导入的结论。";
+}
+
 std::string report_text(const Report& r) {
   std::string out = "核对报告：" + r.title + "（" + r.stamp + "）\n\n";
+  if (r.interim()) out += interim_note(r) + "\n\n";
   out += table(target_rows(r), {false, false, true, true, true, true, true, true, true, true, false});
   out += "\n没有作业读取的源表：";
   out += r.unread.empty() ? "无\n" : "\n" + table(unread_rows(r), {false, true, false});
@@ -110,7 +116,7 @@ std::string report_text(const Report& r) {
                            : "\n" + table(changed_value_rows(r.changed), {false, false, false, true, false});
   out += "\n目标库完整性" + (r.checked_after.empty() ? std::string() : "（" + r.checked_after + "之后）") + "：\n" +
          table(integrity_rows(r), {false, true, false});
-  out += "\n" + r.verdict() + "\n";
+  out += "\n" + std::string(r.interim() ? "暂定" : "") + r.verdict() + "\n";
   return out;
 }
 
@@ -120,7 +126,9 @@ std::string report_csv(const Report& r) {
   csv_rows(out, "未读取的源表", unread_rows(r));
   csv_rows(out, "值有改动", changed_value_rows(r.changed));
   csv_rows(out, "完整性", integrity_rows(r));
-  csv_rows(out, "结论", std::vector<Row>{Row{r.whole() ? "完整" : "不完整", r.verdict()}});
+  std::string verdict = r.whole() ? "完整" : "不完整";
+  if (r.interim()) verdict += "（暂定）";
+  csv_rows(out, r.interim() ? "暂定结论" : "结论", std::vector<Row>{Row{verdict, r.verdict()}});
   return out;
 }
 

@@ -9,6 +9,9 @@
 namespace bm::reconcile {
 
 std::string report_text(const Report& report);
+// What an interim report says of itself: when the target is checked again, and that the verdict
+// of that check is the run's.
+std::string interim_note(const Report& report);
 std::string report_csv(const Report& report);
 
 // Writes "<dir>/reconcile-<name>-<time>.txt" and ".csv" (the working folder when `dir` is empty)

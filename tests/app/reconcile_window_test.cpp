@@ -9,6 +9,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <QApplication>
+
+#include "app/qt_message_port.h"
 #include "app/qt_text.h"
 #include "app/reconcile_window.h"
 
@@ -148,6 +151,48 @@ TEST(ReconcileWindow, OpensItsFileOrSaysWhereItIs) {
     w.findChild<QPushButton*>("btnOpenFile")->click();
     EXPECT_EQ(label(w, "labFile"), "没有程序能打开报告文件，它在：/tmp/reconcile-T.txt");
   }
+}
+
+// The open report windows, by title.
+std::vector<std::string> report_windows() {
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  std::vector<std::string> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "Reconcilefrm" && w->isVisible()) out.push_back(ss(w->windowTitle()));
+  return out;
+}
+
+// A run shows one report: the copy's is marked as interim, and the report after the last data
+// step, checked again, takes its place; a later interim report (the next press of "执  行")
+// takes the place of nothing but an interim one.
+TEST(ReconcileWindow, TheReportAfterTheLastDataStepTakesThePlaceOfTheInterimOne) {
+  Report report;
+  report.title = "晴川一键导入到大客户版";
+  report.checked_again_after = "第四步 目标库更新值操作";
+  report.target_faults = {"目标库没有零售客户 '1'"};
+  QtMessagePort port(nullptr);
+  port.report_with_figures("暂定结论：不完整", "/tmp/a.txt", report);
+  EXPECT_EQ(report_windows(), std::vector<std::string>{"核对报告（中间结果）"});
+  QWidget* interim = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "Reconcilefrm" && w->isVisible()) interim = w;
+  ASSERT_NE(interim, nullptr);
+  EXPECT_EQ(label(*interim, "labInterim"),
+            "中间结果：这是复制之后的核对。目标库将在“第四步 目标库更新值操作”之后再核对一次，那份报告的结论才是本次导入的结论。");
+  EXPECT_EQ(label(*interim, "labReasons"), "• 目标库没有零售客户 '1'") << "a fault of the target is a reason too";
+
+  report.checked_again_after.clear();
+  report.checked_after = "第四步 目标库更新值操作";
+  report.target_faults.clear();
+  port.report_with_figures("结论：完整", "/tmp/b.txt", report);
+  EXPECT_EQ(report_windows(), std::vector<std::string>{"核对报告"});
+
+  // The final report stays when the next copy's interim report comes.
+  report.checked_again_after = "第四步 目标库更新值操作";
+  port.report_with_figures("暂定结论：完整", "/tmp/c.txt", report);
+  EXPECT_EQ(report_windows(), (std::vector<std::string>{"核对报告", "核对报告（中间结果）"}));
+  for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+  report_windows();
 }
 
 }  // namespace

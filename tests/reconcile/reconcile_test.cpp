@@ -56,6 +56,13 @@ GO
 INSERT INTO settings VALUES (1, 'the target has its own')
 )";
 
+// The shop's own view of its lines, joined to the books.
+reconcile::SourceFeed lines_view() {
+  reconcile::SourceFeed feed({"lines"}, {"books"}, kInnerJoin);
+  feed.views = {"view_lines"};
+  return feed;
+}
+
 ConverterDefinition shop_definition() {
   ConverterDefinition d;
   d.code = "SHOP";
@@ -71,7 +78,7 @@ ConverterDefinition shop_definition() {
       {4, "select * from heads", "PUR_LOADMASTER", {"ORDER_NO=orderno", "CLIENT_ID=supplier"}, {}, {}, {{"heads"}}},
       {5, "select * from view_lines", "PUR_LOADDETAIL",
        {"ORDER_NO=orderno", "SEQ_NO=seq", "BOOK_ID=bookid", "NUMBER=qty"}, {}, {},
-       {{"lines"}, {"books"}, kInnerJoin}},
+       lines_view()},
   };
   d.execute_order = {{"cbxbas_bookinfo", {{1, "图书资料ok"}}},
                      {"cbxpur_loadmaster", {{4, "进货主表资料ok"}}},

@@ -273,14 +273,18 @@ TEST_F(RuichenImport, TheReportAfterStepFourIsHandedOverAndTheCopysFiguresStay) 
     step(b.name);
     if (b.name == names::kExecute) {
       ASSERT_EQ(port.reports.size(), 1u);
-      // Before step four the walk-in sales point at customers the target does not hold.
-      EXPECT_NE(port.reports[0].text.find("结论：不完整"), std::string::npos) << port.reports[0].text;
+      // Before step four the walk-in sales point at customers the target does not hold: an
+      // interim report, which says when the target is checked again.
+      EXPECT_NE(port.reports[0].text.find("暂定结论：不完整"), std::string::npos) << port.reports[0].text;
+      EXPECT_NE(port.reports[0].text.find("中间结果：这是复制之后的核对。目标库将在“第四步 目标库更新值操作”之后再核对一次"),
+                std::string::npos);
       EXPECT_NE(port.reports[0].text.find("SAL_SELLMASTER.CLIENT_ID 指向不存在的客户"), std::string::npos);
     }
     if (b.name == "btnEnd") {
       ASSERT_EQ(port.reports.size(), 1u);
       EXPECT_NE(port.reports[0].text.find("目标库完整性（第四步 目标库更新值操作之后）"), std::string::npos);
-      EXPECT_NE(port.reports[0].text.find("结论：完整"), std::string::npos) << port.reports[0].text;
+      EXPECT_NE(port.reports[0].text.find("\n结论：完整"), std::string::npos) << port.reports[0].text;
+      EXPECT_EQ(port.reports[0].text.find("中间结果"), std::string::npos) << "the final report";
       EXPECT_NE(port.reports[0].text.find("INV_LIBUP"), std::string::npos) << "the copy's lines stay";
       EXPECT_FALSE(port.reports[0].file.empty());
     }
