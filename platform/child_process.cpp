@@ -152,6 +152,12 @@ bool ChildProcess::read(void* data, size_t size) {
   return true;
 }
 
+size_t ChildProcess::read_some(void* data, size_t size) {
+  DWORD chunk = static_cast<DWORD>(size > (1u << 30) ? (1u << 30) : size), done = 0;
+  if (!h_->from_child || !ReadFile(h_->from_child, data, chunk, &done, nullptr)) return 0;
+  return done;
+}
+
 int ChildProcess::finish(int wait_ms) {
   if (ended_) return -1;
   ended_ = true;
@@ -335,6 +341,15 @@ ChildProcess::~ChildProcess() {
 bool ChildProcess::write(const void* data, size_t size) { return h_->to_child >= 0 && write_all(h_->to_child, data, size); }
 
 bool ChildProcess::read(void* data, size_t size) { return h_->from_child >= 0 && read_all(h_->from_child, data, size); }
+
+size_t ChildProcess::read_some(void* data, size_t size) {
+  if (h_->from_child < 0) return 0;
+  for (;;) {
+    ssize_t n = ::read(h_->from_child, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 ? static_cast<size_t>(n) : 0;
+  }
+}
 
 int ChildProcess::finish(int wait_ms) {
   if (ended_) return -1;
