@@ -12,7 +12,7 @@ namespace bm::platform {
 
 class ChildProcess {
  public:
-  // Starts `program` with `arguments` (plain words without blanks or quotes), in a process group
+  // Starts `program` with `arguments` (each reaches the child as one argument), in a process group
   // of its own so that Ctrl-C at the console reaches this process only. Null when it cannot be
   // started; `why` then says why.
   static std::unique_ptr<ChildProcess> start(const std::string& program, const std::vector<std::string>& arguments,

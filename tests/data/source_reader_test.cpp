@@ -142,11 +142,13 @@ TEST_F(SourceReader, AReaderKilledMidStreamFailsTheJobVisiblyAndLetsTheSourceGo)
   ASSERT_EQ(running_readers().size(), 1u);
   p.on_progress = [&](int64_t done) {
     if (done < 30000) return;
+#ifdef __linux__
     for (int pid : running_readers()) {
       platform::Background b;
       b.pid = pid;
       platform::kill_hard(b);
     }
+#endif
   };
   try {
     copy(p);
