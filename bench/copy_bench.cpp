@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,6 +49,13 @@ void create_table(Connection& c, const std::string& name) {
   char buf[2048];
   std::snprintf(buf, sizeof buf, kTable, name.c_str());
   exec(c, buf);
+}
+
+std::string load_average() {
+  std::ifstream f("/proc/loadavg");
+  std::string one, five, fifteen;
+  if (!(f >> one >> five >> fifteen)) return "not known on this system";
+  return one + " " + five + " " + fifteen + " (1, 5, 15 minutes)";
 }
 
 double seconds_since(Clock::time_point t) {
@@ -189,6 +197,7 @@ int main(int argc, char** argv) {
   create_table(b, "SELL");
 
   std::printf("bookmove copy job benchmark: %ld rows of a 25-column sales-line table (dialect 1, GBK)\n", rows);
+  std::printf("  load average before the run: %s\n", load_average().c_str());
   auto t = Clock::now();
   fill(a, rows);
   std::printf("  source filled in %.1f s\n", seconds_since(t));

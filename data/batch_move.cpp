@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <future>
 #include <optional>
 
 #include "data/batch_move_pairing.h"
@@ -9,6 +11,7 @@
 #include "data/transaction.h"
 #include "data/unreadable_field.h"
 #include "data/value_fit.h"
+#include "platform/environment.h"
 
 namespace bm::data {
 
@@ -77,6 +80,7 @@ class Run {
  private:
   void prepare_statements();
   void move_rows(Transaction& tx);
+  void read_rows(Transaction& tx);
   void take(const std::vector<Value>& src, int64_t n, Transaction& tx);
   // Append-update: whether the destination holds a row with this row's key.
   bool key_exists(const std::vector<Value>& row);
@@ -87,7 +91,20 @@ class Run {
     ++stats_.updated;
     if (stats_.updated_keys.size() < BatchStats::kUpdatedKeysKept) stats_.updated_keys.push_back(key_text(row, n, false));
   }
+  // Sends the gathered rows now, after the batch being loaded is settled.
   void flush(Transaction& tx);
+  // Hands the gathered rows to a thread of their own, which loads them (and commits them when
+  // `commit`) while this thread reads and fits the rows after them. The batch before is settled
+  // first: batches go into the table one after the other, as flush sends them.
+  void flush_ahead(Transaction& tx, bool commit);
+  // Waits for the batch being loaded and settles it: a failing row is decided as flush decides
+  // it, and the batch is committed when it was to be and is not yet.
+  void settle(Transaction& tx);
+  // On an unexpected way out: waits for the loading thread, which must not outlive the job.
+  void abandon();
+  // Sends the rows of `batch` from `start` on. `failure`: the error execute_many already gave for
+  // row `start` (the rows before it went in).
+  void send_from(const Batch& batch, size_t start, std::optional<DbError> failure, Transaction& tx);
   // The one place that decides about a row that could not be written: a key violation or a
   // value that does not fit is left out or stops the job, as its abort switch says; anything
   // else stops it. Stopping commits the rows before this one and raises the error in context.
@@ -114,6 +131,18 @@ class Run {
   Batch batch_;
   size_t send_rows_ = kSendRows;  // rows gathered before they are sent
   int64_t since_commit_ = 0;
+  // Loading on a thread of its own (flush_ahead): only into a driver that takes large batches at
+  // once, and only in append mode, where nothing else uses the destination while a batch loads.
+  bool overlap_ = false;
+  struct Sent {
+    size_t done = 0;
+    std::optional<DbError> failure;
+    bool committed = false;
+    std::exception_ptr other;  // anything else the load raised
+  };
+  Batch loading_;               // the batch on the loading thread
+  bool loading_commit_ = false;  // it is to be committed once in
+  std::future<Sent> sent_;
 };
 
 std::string Run::where(int64_t n, const std::string& field) const {
@@ -130,6 +159,8 @@ void Run::prepare_statements() {
   insert_ = dest_->prepare_insert(table_->name, names);
   // A driver that sends a batch at once may want more rows per batch, never more than a commit.
   send_rows_ = std::max(kSendRows, std::min(insert_->batch_rows(), static_cast<size_t>(std::max<int64_t>(job_.commit_count, 1))));
+  overlap_ = insert_->batch_rows() > 0 && job_.mode == BatchMode::Append &&
+             platform::environment_variable("BOOKMOVE_LOAD_THREAD").value_or("") != "off";
 
   if (job_.mode != BatchMode::AppendUpdate || table_->primary_key.empty()) return;
   for (const auto& k : table_->primary_key) {
@@ -222,41 +253,93 @@ void Run::update(const std::vector<Value>& row) {
   update_->execute(params);
 }
 
-void Run::flush(Transaction& tx) {
-  size_t start = 0;
-  while (start < batch_.size()) {
-    std::optional<DbError> failure;
-    size_t done = 0;
-    if (start == 0) {
-      done = insert_->execute_many(batch_.rows(), failure);
-    } else {
-      std::vector<std::vector<Value>> rest(batch_.rows().begin() + static_cast<std::ptrdiff_t>(start),
-                                           batch_.rows().end());
-      done = insert_->execute_many(rest, failure);
+void Run::send_from(const Batch& batch, size_t start, std::optional<DbError> failure, Transaction& tx) {
+  for (;;) {
+    if (!failure) {
+      if (start >= batch.size()) break;
+      size_t done = 0;
+      if (start == 0) {
+        done = insert_->execute_many(batch.rows(), failure);
+      } else {
+        std::vector<std::vector<Value>> rest(batch.rows().begin() + static_cast<std::ptrdiff_t>(start),
+                                             batch.rows().end());
+        done = insert_->execute_many(rest, failure);
+      }
+      stats_.inserted += static_cast<int64_t>(done);
+      if (!failure) break;
+      start += done;
     }
-    stats_.inserted += static_cast<int64_t>(done);
-    if (!failure) break;
-    size_t i = start + done;
+    size_t i = start;
     // A key that came twice in the source: in append-update mode the later row overwrites.
     bool updated = false;
     if (exists_ && failure->kind() == DbError::Kind::KeyViolation) {
       try {
-        if ((updated = key_exists(batch_.row(i)))) update(batch_.row(i));
+        if ((updated = key_exists(batch.row(i)))) update(batch.row(i));
       } catch (DbError& e) {
         updated = false;
         failure = std::move(e);
       }
     }
     if (updated) {
-      count_update(batch_.row(i), batch_.number(i));
+      count_update(batch.row(i), batch.number(i));
     } else {
-      failure->add_context(where(batch_.number(i)));
-      failed_row(std::move(*failure), batch_.number(i), key_text(batch_.row(i), batch_.number(i), false),
-                 batch_.row(i), tx);
+      failure->add_context(where(batch.number(i)));
+      failed_row(std::move(*failure), batch.number(i), key_text(batch.row(i), batch.number(i), false), batch.row(i),
+                 tx);
     }
+    failure.reset();
     start = i + 1;
   }
+}
+
+void Run::flush(Transaction& tx) {
+  settle(tx);
+  send_from(batch_, 0, std::nullopt, tx);
   batch_.clear();
+}
+
+void Run::flush_ahead(Transaction& tx, bool commit) {
+  settle(tx);
+  if (batch_.empty()) {
+    if (commit) tx.commit(true);
+    return;
+  }
+  std::swap(loading_, batch_);
+  batch_.clear();
+  loading_commit_ = commit;
+  sent_ = std::async(std::launch::async, [this, &tx, commit] {
+    Sent r;
+    try {
+      r.done = insert_->execute_many(loading_.rows(), r.failure);
+      if (!r.failure && commit) {
+        tx.commit(true);
+        r.committed = true;
+      }
+    } catch (...) {
+      r.other = std::current_exception();
+    }
+    return r;
+  });
+}
+
+void Run::settle(Transaction& tx) {
+  if (!sent_.valid()) return;
+  Sent r = sent_.get();
+  if (r.other) {
+    loading_.clear();
+    std::rethrow_exception(r.other);
+  }
+  stats_.inserted += static_cast<int64_t>(r.done);
+  if (r.failure) send_from(loading_, r.done, std::move(r.failure), tx);
+  loading_.clear();
+  if (loading_commit_ && !r.committed) tx.commit(true);
+}
+
+void Run::abandon() {
+  if (!sent_.valid()) return;
+  Sent r = sent_.get();
+  if (r.committed) stats_.inserted += static_cast<int64_t>(r.done);
+  loading_.clear();
 }
 
 void Run::take(const std::vector<Value>& src, int64_t n, Transaction& tx) {
@@ -300,6 +383,15 @@ void Run::take(const std::vector<Value>& src, int64_t n, Transaction& tx) {
 }
 
 void Run::move_rows(Transaction& tx) {
+  try {
+    read_rows(tx);
+  } catch (...) {
+    abandon();
+    throw;
+  }
+}
+
+void Run::read_rows(Transaction& tx) {
   Query& src = *job_.source;
   std::vector<Value> row;
   for (;;) {
@@ -315,12 +407,19 @@ void Run::move_rows(Transaction& tx) {
     ++stats_.read;
     take(row, n, tx);
     if (++since_commit_ >= job_.commit_count) {
-      flush(tx);
-      tx.commit(true);
+      if (overlap_) {
+        flush_ahead(tx, true);
+      } else {
+        flush(tx);
+        tx.commit(true);
+      }
       since_commit_ = 0;
-      stop_point();  // a person's stop: what is committed stays
+      // A person's stop: what is committed stays.
+      if (stop_requested()) settle(tx);
+      stop_point();
     } else if (batch_.size() >= send_rows_) {
-      flush(tx);
+      if (overlap_) flush_ahead(tx, false);
+      else flush(tx);
     }
     if (port_ && stats_.read % kProgressEvery == 0) port_->progress(what(), stats_.read, total());
   }

@@ -40,6 +40,24 @@ void close_handle(HANDLE& h) {
   h = nullptr;
 }
 
+// An argument as the child's C runtime splits its command line back into arguments.
+std::wstring quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(slashes * 2, L'\\');
+  return out + L"\"";
+}
+
 std::string last_error_text() {
   DWORD code = GetLastError();
   wchar_t* text = nullptr;
@@ -87,7 +105,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program, co
   if (have_list) si.lpAttributeList = attrs;
 
   std::wstring cmd = L"\"" + to_wide(program) + L"\"";
-  for (const auto& a : arguments) cmd += L" " + to_wide(a);
+  for (const auto& a : arguments) cmd += L" " + quoted(to_wide(a));
   PROCESS_INFORMATION pi{};
   // A process group of its own: Ctrl-C at the console is this process's to handle.
   DWORD flags = CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
@@ -152,6 +170,12 @@ bool ChildProcess::read(void* data, size_t size) {
   return true;
 }
 
+size_t ChildProcess::read_some(void* data, size_t size) {
+  DWORD chunk = static_cast<DWORD>(size > (1u << 30) ? (1u << 30) : size), done = 0;
+  if (!h_->from_child || !ReadFile(h_->from_child, data, chunk, &done, nullptr)) return 0;
+  return done;
+}
+
 int ChildProcess::finish(int wait_ms) {
   if (ended_) return -1;
   ended_ = true;
@@ -184,7 +208,15 @@ ParentPipes::ParentPipes() : h_(std::make_unique<Handles>()) {
   SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
   SetStdHandle(STD_INPUT_HANDLE, nullptr);
   std::fflush(stdout);
-  _dup2(_fileno(stderr), _fileno(stdout));
+  int err = _fileno(stderr);
+  if (err < 0 || _dup2(err, _fileno(stdout)) != 0) {
+    // No standard error (a program without a console): what is printed goes nowhere.
+    std::FILE* null = _wfopen(L"NUL", L"w");
+    if (null) {
+      _dup2(_fileno(null), _fileno(stdout));
+      std::fclose(null);
+    }
+  }
 }
 
 ParentPipes::~ParentPipes() = default;
@@ -335,6 +367,15 @@ ChildProcess::~ChildProcess() {
 bool ChildProcess::write(const void* data, size_t size) { return h_->to_child >= 0 && write_all(h_->to_child, data, size); }
 
 bool ChildProcess::read(void* data, size_t size) { return h_->from_child >= 0 && read_all(h_->from_child, data, size); }
+
+size_t ChildProcess::read_some(void* data, size_t size) {
+  if (h_->from_child < 0) return 0;
+  for (;;) {
+    ssize_t n = ::read(h_->from_child, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 ? static_cast<size_t>(n) : 0;
+  }
+}
 
 int ChildProcess::finish(int wait_ms) {
   if (ended_) return -1;

@@ -12,7 +12,7 @@ namespace bm::platform {
 
 class ChildProcess {
  public:
-  // Starts `program` with `arguments` (plain words without blanks or quotes), in a process group
+  // Starts `program` with `arguments` (each reaches the child as one argument), in a process group
   // of its own so that Ctrl-C at the console reaches this process only. Null when it cannot be
   // started; `why` then says why.
   static std::unique_ptr<ChildProcess> start(const std::string& program, const std::vector<std::string>& arguments,
@@ -25,6 +25,8 @@ class ChildProcess {
   bool write(const void* data, size_t size);
   // Fills `data` completely; false when the child's output ended first (the child is gone).
   bool read(void* data, size_t size);
+  // Reads what the child has written, at most `size` bytes, waiting for some; 0 at its end.
+  size_t read_some(void* data, size_t size);
   // Ends its input: a well-behaved child exits. Then waits up to `wait_ms` for it, and ends it
   // when it has not. Returns its exit code, -1 when it had to be ended or died of a signal.
   int finish(int wait_ms);

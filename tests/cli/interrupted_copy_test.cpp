@@ -69,10 +69,7 @@ Ended run_until(const std::string& args, const std::string& line, bool kill, con
 const char* kTables[] = {"BAS_BOOKINFO", "BAS_CLIENT", "PUR_LOADMASTER", "PUR_LOADDETAIL", "SAL_SELLMASTER",
                          "SAL_SELLDETAIL", "INV_LIBUP", "BAS_MEMBER", "SYS_LOGNEW"};
 
-TEST(Cli, AStoppedOrKilledCopyIsPutRightByTheNextRun) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Ctrl-C cannot be sent to one program here";
-#endif
+void stopped_or_killed_copy_is_put_right() {
   bm::data::install_default_drivers();
   bm::test::TempDir dir;
   const std::string shop = dir.file("shop.fdb"), target = dir.file("target.fdb"), temp = dir.file("tmp");
@@ -124,6 +121,24 @@ TEST(Cli, AStoppedOrKilledCopyIsPutRightByTheNextRun) {
   bm::test::ProgramRun check = bm::test::run_program("gfix", "-v -full -user SYSDBA -password 415903 " + target);
   EXPECT_EQ(check.code, 0) << check.out;
   EXPECT_EQ(check.out, "") << "gfix finds nothing wrong";
+}
+
+TEST(Cli, AStoppedOrKilledCopyIsPutRightByTheNextRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Ctrl-C cannot be sent to one program here";
+#endif
+  stopped_or_killed_copy_is_put_right();
+}
+
+// The same with every source read by a source reader: the stop ends the reader, and the reader of
+// a run killed half-way goes with it, so that the next run can open the source.
+TEST(Cli, AStoppedOrKilledCopyWhoseSourceAReaderReadsIsPutRightByTheNextRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Ctrl-C cannot be sent to one program here";
+#endif
+  bm::platform::set_environment_variable("BOOKMOVE_SOURCE_READER", "always");
+  stopped_or_killed_copy_is_put_right();
+  bm::platform::set_environment_variable("BOOKMOVE_SOURCE_READER", "");
 }
 
 }  // namespace

@@ -142,11 +142,13 @@ TEST_F(SourceReader, AReaderKilledMidStreamFailsTheJobVisiblyAndLetsTheSourceGo)
   ASSERT_EQ(running_readers().size(), 1u);
   p.on_progress = [&](int64_t done) {
     if (done < 30000) return;
+#ifdef __linux__
     for (int pid : running_readers()) {
       platform::Background b;
       b.pid = pid;
       platform::kill_hard(b);
     }
+#endif
   };
   try {
     copy(p);
@@ -158,7 +160,7 @@ TEST_F(SourceReader, AReaderKilledMidStreamFailsTheJobVisiblyAndLetsTheSourceGo)
   EXPECT_LT(last.read, kRows);
   EXPECT_EQ(count(*target, "SELL"), last.inserted) << "the rows before the stop are committed, none after";
   reading.end();
-  EXPECT_TRUE(running_readers().empty());
+  EXPECT_TRUE(running_readers().empty()) << "the dead reader is not kept";
   EXPECT_EQ(count(*source, "SELL"), kRows) << "the source opens in this process again";
 }
 
@@ -180,9 +182,14 @@ TEST_F(SourceReader, AStopMidStreamKeepsTheCommittedRowsAndEndsTheReader) {
   EXPECT_LT(last.inserted, kRows);
   EXPECT_EQ(count(*target, "SELL"), last.inserted);
   reading.end();
-  EXPECT_TRUE(running_readers().empty()) << "the reader ended with the step";
+  EXPECT_LE(running_readers().size(), 1u) << "the reader is kept for the next step, its connection closed";
   EXPECT_TRUE(source->connected());
-  EXPECT_EQ(count(*source, "SELL"), kRows);
+  EXPECT_EQ(count(*source, "SELL"), kRows) << "the source opens in this process again";
+  // The kept reader serves the next step.
+  workflow::SourceReading again(p);
+  again.before_job(*source, kRows);
+  EXPECT_TRUE(again.active());
+  EXPECT_EQ(running_readers().size(), 1u);
 }
 
 TEST_F(SourceReader, AReaderThatCannotStartLeavesTheSourceHereAndSaysSoOnce) {
@@ -207,7 +214,7 @@ TEST_F(SourceReader, ADatabaseThisProcessHoldsOpenIsNotOpenedInAReader) {
   auto session = data::source_reader::open_in_reader(DriverKind::INTRBASE, source->params(), why);
   EXPECT_EQ(session, nullptr);
   EXPECT_FALSE(why.empty());
-  EXPECT_TRUE(running_readers().empty()) << "the reader that could not open it has ended";
+  EXPECT_LE(running_readers().size(), 1u) << "the reader that could not open it waits, unattached, or has ended";
   EXPECT_EQ(count(*source, "SELL"), kRows);
 }
 

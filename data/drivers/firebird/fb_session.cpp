@@ -1,7 +1,9 @@
 #include "data/drivers/firebird/fb_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "data/ascii_case.h"
 #include "data/drivers/firebird/fb_api.h"
@@ -35,6 +37,32 @@ std::string as_text(const Value& v) {
   return s;
 }
 
+// Whether the engine refused the file because another process's engine has it open.
+bool opened_elsewhere(const FbException& e) {
+  for (const ISC_STATUS* v = e.getStatus()->getErrors(); v && v[0] != isc_arg_end;) {
+    if (v[0] == isc_arg_gds && v[1] == isc_already_opened) return true;
+    v += v[0] == isc_arg_cstring ? 3 : 2;
+  }
+  return false;
+}
+
+// A source reader of this program that was just ended may hold the file for a moment longer,
+// while its process goes: the attach is tried again for a few seconds. A file that another
+// program holds is still held after the wait, and the engine's error says so.
+IAttachment* attach(const std::string& path, IXpbBuilder* dpb) {
+  Status st;
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (;;) {
+    try {
+      return master()->getDispatcher()->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st),
+                                                       dpb->getBuffer(&st));
+    } catch (const FbException& e) {
+      if (!opened_elsewhere(e) || std::chrono::steady_clock::now() >= give_up) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 }  // namespace
 
 FbSession::FbSession(const std::string& path, const std::string& user, const std::string& password,
@@ -61,8 +89,7 @@ FbSession::FbSession(const std::string& path, const std::string& user, const std
       wanted_stage_ = config.empty();
       if (staging_) dpb->insertString(&st, isc_dpb_config, config.c_str());
     }
-    attachment_ = master()->getDispatcher()->attachDatabase(
-        &st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    attachment_ = attach(path, dpb);
     dpb->dispose();
     dpb = nullptr;
     // Every statement is prepared in the database's own SQL dialect.

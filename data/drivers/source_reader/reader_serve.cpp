@@ -115,8 +115,10 @@ struct Prepared {
 class Server {
  public:
   int run();
-  ~Server() {
-    // Threads first, then the statements, then the connection.
+  ~Server() { close_all(); }
+
+  // Threads first, then the statements, then the connection.
+  void close_all() {
     for (auto& [id, p] : stmts_) p.ahead.reset();
     std::lock_guard lock(session_mu_);
     stmts_.clear();
@@ -157,12 +159,17 @@ void Server::handle(Request request, Reader& in, Writer& out) {
     for (auto& p : params) p = in.text();
     auto driver = driver_for(kind);
     if (!driver) throw DbError(std::string("No driver is installed for ") + driver_kind_name(kind), DbError::Kind::Connection);
+    close_all();
     std::lock_guard lock(session_mu_);
     session_ = driver->connect(params, ConnectOptions{});
     return;
   }
   if (request == Request::Quit) {
     quit_ = true;
+    return;
+  }
+  if (request == Request::Detach) {
+    close_all();
     return;
   }
   if (!session_) throw DbError("The source reader has no connection", DbError::Kind::Connection);

@@ -2,7 +2,9 @@
 // word on its command line. It opens the database the parent names, with the driver installed
 // for its kind, answers the parent's requests over its standard input and output, and reads the
 // rows of an open result ahead on a thread of its own while the parent works on the rows before
-// them. It ends when the parent says so or goes away, and closes its connection before it does.
+// them. Between copy steps it waits with its connection closed, so that the parent can open the
+// database again (starting a reader costs the engine's start, a good part of a second). It ends
+// when the parent says so or goes away, and closes its connection before it does.
 #pragma once
 
 namespace bm::data::source_reader {

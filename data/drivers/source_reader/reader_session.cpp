@@ -44,6 +44,24 @@ class Channel {
     return in;
   }
 
+  // Asks the reader to close its connection and wait for the next; true when it did (it has
+  // closed the connection when this returns). Statements of the closed connection do nothing
+  // from now on.
+  bool detach() {
+    ++generation_;
+    if (gone()) return false;
+    Writer w;
+    w.u8(static_cast<uint8_t>(Request::Detach));
+    std::string answer;
+    try {
+      call(w, answer);
+      return true;
+    } catch (const DbError&) {
+      return false;
+    }
+  }
+  uint64_t generation() const { return generation_; }
+
   // Asks the reader to end, and waits for it: it has closed its connection when this returns.
   void end() {
     if (!child_) return;
@@ -71,14 +89,45 @@ class Channel {
   std::unique_ptr<platform::ChildProcess> child_;
   bool gone_ = false;
   int exit_code_ = -2;  // -2: not known
+  uint64_t generation_ = 0;  // connections closed so far
 };
+
+// A reader whose connection is closed, kept for the next copy step of this run; ended when the
+// program ends.
+std::mutex g_idle_mu;
+std::shared_ptr<Channel>& idle_reader() {
+  static std::shared_ptr<Channel> idle;
+  return idle;
+}
+
+std::shared_ptr<Channel> take_idle_reader() {
+  std::lock_guard lock(g_idle_mu);
+  return std::move(idle_reader());
+}
+
+// The session is done with the reader: its connection closed, the reader kept for later, or
+// ended when it cannot close it or another is kept already.
+void give_back(const std::shared_ptr<Channel>& channel) {
+  if (channel->detach()) {
+    std::lock_guard lock(g_idle_mu);
+    if (!idle_reader()) {
+      idle_reader() = channel;
+      return;
+    }
+  }
+  channel->end();
+}
 
 class ReaderStatement : public Statement {
  public:
   ReaderStatement(std::shared_ptr<Channel> channel, uint32_t id, size_t params, std::vector<ColumnInfo> columns)
-      : channel_(std::move(channel)), id_(id), params_(params), columns_(std::move(columns)) {}
+      : channel_(std::move(channel)),
+        generation_(channel_->generation()),
+        id_(id),
+        params_(params),
+        columns_(std::move(columns)) {}
   ~ReaderStatement() override {
-    if (channel_->gone()) return;
+    if (!live()) return;
     try {
       simple(Request::Free);
     } catch (const DbError&) {
@@ -122,10 +171,12 @@ class ReaderStatement : public Statement {
   void close_cursor() override {
     if (!open_) return;
     reset_result();
-    if (!channel_->gone()) simple(Request::CloseCursor);
+    if (live()) simple(Request::CloseCursor);
   }
 
  private:
+  // The reader still runs and still has this statement's connection.
+  bool live() const { return !channel_->gone() && channel_->generation() == generation_; }
   void simple(Request r) {
     Writer w;
     w.u8(static_cast<uint8_t>(r));
@@ -156,6 +207,7 @@ class ReaderStatement : public Statement {
   }
 
   std::shared_ptr<Channel> channel_;
+  uint64_t generation_;
   uint32_t id_;
   size_t params_;
   std::vector<ColumnInfo> columns_;
@@ -171,7 +223,7 @@ class ReaderStatement : public Statement {
 class ReaderSession : public Session {
  public:
   explicit ReaderSession(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
-  ~ReaderSession() override { channel_->end(); }
+  ~ReaderSession() override { give_back(channel_); }
 
   std::unique_ptr<Statement> prepare(const std::string& sql) override {
     Writer w;
@@ -246,8 +298,13 @@ class ReaderSession : public Session {
 }  // namespace
 
 void set_reader_program(const std::string& path) {
-  std::lock_guard lock(g_program_mu);
-  program_path() = path;
+  {
+    std::lock_guard lock(g_program_mu);
+    if (program_path() == path) return;
+    program_path() = path;
+  }
+  // A reader kept from before is another program's.
+  if (auto idle = take_idle_reader()) idle->end();
 }
 
 std::string reader_program() {
@@ -261,20 +318,33 @@ std::unique_ptr<Session> open_in_reader(DriverKind kind, const std::vector<std::
     why = "this program cannot start a source reader";
     return nullptr;
   }
-  auto child = platform::ChildProcess::start(program, {kReaderArgument}, why);
-  if (!child) return nullptr;
-  auto channel = std::make_shared<Channel>(std::move(child));
   Writer w;
   w.u8(static_cast<uint8_t>(Request::Open));
   w.u8(static_cast<uint8_t>(kind));
   w.u32(static_cast<uint32_t>(params.size()));
   for (const auto& p : params) w.text(p);
   std::string answer;
+  // The reader kept from an earlier step first; one that has gone meanwhile is replaced.
+  if (auto idle = take_idle_reader()) {
+    try {
+      idle->call(w, answer);
+      return std::make_unique<ReaderSession>(idle);
+    } catch (const DbError& e) {
+      if (!idle->gone()) {
+        why = e.what();
+        give_back(idle);
+        return nullptr;
+      }
+    }
+  }
+  auto child = platform::ChildProcess::start(program, {kReaderArgument}, why);
+  if (!child) return nullptr;
+  auto channel = std::make_shared<Channel>(std::move(child));
   try {
     channel->call(w, answer);
   } catch (const DbError& e) {
     why = e.what();
-    channel->end();
+    give_back(channel);
     return nullptr;
   }
   return std::make_unique<ReaderSession>(channel);

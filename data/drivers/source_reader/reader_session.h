@@ -17,7 +17,8 @@
 namespace bm::data::source_reader {
 
 // The program that can serve as a reader: a program's main names itself when it handles the
-// reader's command-line word (reader_entry.h). Empty: none, and no reader is started.
+// reader's command-line word (reader_entry.h). Empty: none, and no reader is started. A reader
+// kept from an earlier step (its connection closed) ends when the program changes.
 void set_reader_program(const std::string& path);
 std::string reader_program();
 

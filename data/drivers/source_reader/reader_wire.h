@@ -31,6 +31,7 @@ enum class Request : uint8_t {
   Quote,         // name -> the name as the database's SQL writes it
   Notice,        // -> the session's line for the person, or empty
   Quit,
+  Detach,        // closes the connection; the reader waits for the next Open
 };
 
 // What ends a batch of rows.
