@@ -14,6 +14,11 @@
 
 #include <io.h>
 #include <fcntl.h>
+
+#include <map>
+#include <mutex>
+
+#include "platform/system_error.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +26,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 #endif
 
 namespace bm::platform {
@@ -72,30 +79,65 @@ TokenSids token_sids() {
   return t;
 }
 
+// Whether the folder's access list admits anyone but `me` and the system itself (which can read
+// every file anyway, as root can elsewhere): an entry that allows someone else, or no list at all
+// (everyone may enter).
+bool others_may_enter(PACL dacl, TokenSids& me) {
+  if (!dacl) return true;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) return true;
+    auto* header = static_cast<ACE_HEADER*>(ace);
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;  // for what is created inside: checked there
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+      if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
+      return true;  // callback and object entries may admit others: not ours
+    }
+    PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+    bool mine = (me.user() && EqualSid(sid, me.user())) || (me.owner() && EqualSid(sid, me.owner())) ||
+                IsWellKnownSid(sid, WinLocalSystemSid);
+    if (!mine) return true;
+  }
+  return false;
+}
+
+std::map<std::wstring, HANDLE>& held_locks() {
+  static std::map<std::wstring, HANDLE> locks;
+  return locks;
+}
+std::mutex locks_mutex;
+
 }  // namespace
 
 bool is_private_folder(const fs::path& dir, std::string& why) {
   DWORD attrs = GetFileAttributesW(dir.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-    why = "不是文件夹: " + path_utf8(dir);
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    why = "找不到文件夹: " + path_utf8(dir);
     return false;
   }
   if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
     why = "是一个链接: " + path_utf8(dir);
     return false;
   }
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    why = "不是文件夹: " + path_utf8(dir);
+    return false;
+  }
   PSID owner = nullptr;
+  PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (GetNamedSecurityInfoW(dir.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                            nullptr, &sd) != ERROR_SUCCESS) {
-    why = "读不到文件夹的所有者: " + path_utf8(dir);
+  if (GetNamedSecurityInfoW(dir.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                            &owner, nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+    why = "读不到文件夹的所有者和权限: " + path_utf8(dir);
     return false;
   }
   TokenSids me = token_sids();
   bool ours = owner && ((me.owner() && EqualSid(owner, me.owner())) || (me.user() && EqualSid(owner, me.user())));
+  bool open = ours && others_may_enter(dacl, me);
   LocalFree(sd);
   if (!ours) why = "不属于当前用户: " + path_utf8(dir);
-  return ours;
+  else if (open) why = "其他用户也能进入: " + path_utf8(dir);
+  return ours && !open;
 }
 
 fs::path make_private_folder(const fs::path& base, const std::string& prefix, std::string& why) {
@@ -105,39 +147,64 @@ fs::path make_private_folder(const fs::path& base, const std::string& prefix, st
     why = "读不到当前用户";
     return {};
   }
-  // Full control for this user alone, nothing inherited from the folder above.
+  // Full control for this user alone, nothing inherited from the folder above; what is created
+  // inside inherits the same.
   std::wstring sddl = L"D:P(A;OICI;FA;;;" + std::wstring(sid_text) + L")";
   LocalFree(sid_text);
   PSECURITY_DESCRIPTOR sd = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr)) {
-    why = "不能设置文件夹权限";
+    why = "不能设置文件夹权限: " + last_error_text();
     return {};
   }
   SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
   fs::path dir;
+  std::string failed;
   for (int attempt = 0; attempt < 20 && dir.empty(); ++attempt) {
     fs::path candidate = base / utf8_path(prefix + random_tail());
     if (CreateDirectoryW(candidate.c_str(), &sa)) dir = candidate;
-    else if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      failed = last_error_text();
+      break;
+    }
   }
   LocalFree(sd);
   if (dir.empty()) {
-    why = "不能在 " + path_utf8(base) + " 中建立文件夹";
+    why = "不能在 " + path_utf8(base) + " 中建立文件夹" + (failed.empty() ? "" : ": " + failed);
     return {};
   }
-  if (!is_private_folder(dir, why)) return {};
-  // The lock: held open without sharing until the process ends, so a later run sees it in use.
+  if (!is_private_folder(dir, why)) {
+    RemoveDirectoryW(dir.c_str());
+    return {};
+  }
+  // The lock: held open without sharing until the folder is removed or the process ends, so a
+  // later run sees the folder in use; a run that was killed leaves it, free to delete.
   HANDLE lock = CreateFileW((dir / kLockName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (lock == INVALID_HANDLE_VALUE) {
-    why = "不能在 " + path_utf8(dir) + " 中建立锁文件";
+    why = "不能在 " + path_utf8(dir) + " 中建立锁文件: " + last_error_text();
+    RemoveDirectoryW(dir.c_str());
     return {};
   }
+  std::lock_guard<std::mutex> guard(locks_mutex);
+  held_locks()[dir.wstring()] = lock;
   return dir;
 }
 
+void remove_private_folder(const fs::path& dir) {
+  {
+    std::lock_guard<std::mutex> guard(locks_mutex);
+    auto it = held_locks().find(dir.wstring());
+    if (it != held_locks().end()) {
+      CloseHandle(it->second);
+      held_locks().erase(it);
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 std::FILE* create_private_file(const fs::path& file) {
-  // CREATE_NEW fails on anything already there; the folder's own permissions are inherited.
+  // CREATE_NEW fails on anything already there, a link too; the folder's permissions are inherited.
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
@@ -150,11 +217,14 @@ std::FILE* create_private_file(const fs::path& file) {
 }
 
 std::FILE* rewrite_private_file(const fs::path& file) {
+  // Opened without following a link, and checked to be a plain file before it is emptied.
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  if (!GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+      !SetEndOfFile(h)) {
     CloseHandle(h);
     return nullptr;
   }
@@ -173,11 +243,26 @@ bool abandoned(const fs::path& dir) {
   // A live run holds its lock open without sharing: the delete fails then.
   fs::path lock = dir / kLockName;
   if (DeleteFileW(lock.c_str())) return true;
-  return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  // No lock yet: a run may be making it this moment; one that old has ended.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(dir.c_str(), GetFileExInfoStandard, &data)) return false;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  auto ticks = [](const FILETIME& t) { return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return ticks(data.ftCreationTime) + 60ull * 10000000ull < ticks(now);
 }
 }  // namespace
 
 #else
+
+namespace {
+std::map<std::string, int>& held_locks() {
+  static std::map<std::string, int> locks;
+  return locks;
+}
+std::mutex locks_mutex;
+}  // namespace
 
 bool is_private_folder(const fs::path& dir, std::string& why) {
   struct stat st {};
@@ -223,7 +308,22 @@ fs::path make_private_folder(const fs::path& base, const std::string& prefix, st
     why = "不能在 " + path_utf8(dir) + " 中建立锁文件";
     return {};
   }
+  std::lock_guard<std::mutex> guard(locks_mutex);
+  held_locks()[dir.native()] = lock;
   return dir;
+}
+
+void remove_private_folder(const fs::path& dir) {
+  {
+    std::lock_guard<std::mutex> guard(locks_mutex);
+    auto it = held_locks().find(dir.native());
+    if (it != held_locks().end()) {
+      close(it->second);
+      held_locks().erase(it);
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 std::FILE* create_private_file(const fs::path& file) {

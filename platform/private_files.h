@@ -15,6 +15,9 @@ namespace bm::platform {
 std::filesystem::path make_private_folder(const std::filesystem::path& base, const std::string& prefix,
                                           std::string& why);
 
+// Removes a folder made by make_private_folder with all that is in it, and lets its lock go.
+void remove_private_folder(const std::filesystem::path& dir);
+
 // Whether `dir` is a real folder (not a link), owned by this user and closed to everyone else.
 bool is_private_folder(const std::filesystem::path& dir, std::string& why);
 

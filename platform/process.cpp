@@ -61,12 +61,15 @@ Background start_background(const std::string& program, const std::string& argum
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION pi{};
   std::wstring cmd = L"\"" + to_wide(program) + L"\" " + to_wide(arguments);
-  BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  // A group of its own, so that a Ctrl-Break sent to it reaches nothing else.
+  BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
+                           &si, &pi);
   CloseHandle(out);
   if (!ok) throw std::runtime_error("cannot start " + program);
   CloseHandle(pi.hThread);
   Background b;
   b.handle = pi.hProcess;
+  b.id = pi.dwProcessId;
   return b;
 }
 
@@ -74,7 +77,9 @@ void kill_hard(Background& p) {
   if (p.handle) TerminateProcess(static_cast<HANDLE>(p.handle), 137);
 }
 
-bool interrupt(Background&) { return false; }
+bool interrupt(Background& p) {
+  return p.handle && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(p.id)) != 0;
+}
 
 int wait_for(Background& p) {
   if (!p.handle) return -1;

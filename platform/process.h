@@ -17,6 +17,7 @@ ProcessRun run_process(const std::string& program, const std::string& arguments)
 struct Background {
 #ifdef _WIN32
   void* handle = nullptr;
+  unsigned long id = 0;  // its process group too: Ctrl-Break reaches it alone
 #else
   int pid = -1;
 #endif
@@ -25,7 +26,8 @@ Background start_background(const std::string& program, const std::string& argum
                             const std::string& output_file);
 // Ends it at once, as a power loss would (no chance to clean up).
 void kill_hard(Background& p);
-// Asks it to stop as Ctrl-C does. False where the system cannot send that to one program.
+// Asks it to stop as Ctrl-C does (on Windows Ctrl-Break, which reaches one program's group; it
+// shares this program's console). False where the system cannot send that.
 bool interrupt(Background& p);
 // Waits for it to end: its exit code, -1 when it did not end by itself.
 int wait_for(Background& p);

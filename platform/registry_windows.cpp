@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/registry_store.h"
+#include "platform/system_error.h"
 #include "platform/utf8.h"
 
 namespace bm::platform {
@@ -9,16 +10,6 @@ namespace bm::platform {
 namespace {
 
 const std::string kRoot = "HKEY_LOCAL_MACHINE\\";
-
-std::string system_message(LONG code) {
-  wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string out = text ? from_wide(text) : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
-  return out;
-}
 
 class WindowsKey : public RegistryKey {
  public:
@@ -37,14 +28,14 @@ class WindowsKey : public RegistryKey {
     if ((rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) && (type != REG_DWORD || size != sizeof value))
       throw RegistryError("注册表键 " + name_ + " 中的值 " + name + " 不是 32 位整数");
     if (rc != ERROR_SUCCESS)
-      throw RegistryError("无法读取注册表键 " + name_ + " 中的值 " + name + "：" + system_message(rc));
+      throw RegistryError("无法读取注册表键 " + name_ + " 中的值 " + name + "：" + system_error_text(rc));
     return static_cast<int32_t>(value);
   }
 
   void write_integer(const std::string& name, int32_t value) override {
     DWORD v = static_cast<DWORD>(value);
     LONG rc = RegSetValueExW(key_, to_wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
-    if (rc != ERROR_SUCCESS) throw RegistryError("无法写入注册表键 " + name_ + "：" + system_message(rc));
+    if (rc != ERROR_SUCCESS) throw RegistryError("无法写入注册表键 " + name_ + "：" + system_error_text(rc));
   }
 
  private:
@@ -61,7 +52,7 @@ class WindowsRegistry : public RegistryStore {
     LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, to_wide(path).c_str(), 0,
                             KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY, &key);
     if (rc != ERROR_SUCCESS)
-      throw RegistryError("无法打开注册表键 " + kRoot + path + "：" + system_message(rc));
+      throw RegistryError("无法打开注册表键 " + kRoot + path + "：" + system_error_text(rc));
     return std::make_unique<WindowsKey>(key, kRoot + path);
   }
 };

@@ -3,29 +3,13 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "platform/system_error.h"
 #include "platform/utf8.h"
 #else
 #include <dlfcn.h>
 #endif
 
 namespace bm::platform {
-
-namespace {
-
-#ifdef _WIN32
-std::string last_error_text() {
-  DWORD code = GetLastError();
-  wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string out = text ? from_wide(text) : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-#endif
-
-}  // namespace
 
 std::unique_ptr<SharedLibrary> SharedLibrary::open(const std::vector<std::string>& names, std::string& error) {
   error.clear();

@@ -22,10 +22,13 @@ BOOL WINAPI on_console_event(DWORD event) {
       if (stop_handler) stop_handler();
       return TRUE;
     case CTRL_CLOSE_EVENT:
-      // The system ends the process a few seconds after this returns: the time goes to reaching
-      // the next safe point.
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // The system ends the process when this returns, or at its own deadline (5 seconds for a
+      // closed console window): this waits, so that every moment until then goes to reaching the
+      // next safe point, and a program that gets there in time ends by itself.
       if (stop_handler) stop_handler();
-      Sleep(4000);
+      Sleep(INFINITE);
       return TRUE;
     default:
       return FALSE;

@@ -1,6 +1,6 @@
 #include "platform/tcp.h"
 
-#include <cstring>
+#include "platform/system_error.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -154,17 +154,20 @@ std::unique_ptr<TcpListener> tcp_listen(const std::string& address, int port, st
   if (!found) return nullptr;
   socket_t s = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
   if (s == kNoSocket) {
-    error = "cannot create a socket (" + std::to_string(last_error()) + ")";
+    error = "cannot create a socket: " + system_error_text(last_error());
     freeaddrinfo(found);
     return nullptr;
   }
-#ifndef _WIN32
   int one = 1;
+#ifdef _WIN32
+  // No other program may bind the same port beside ours (Windows lets it by default).
+  setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one), sizeof one);
+#else
   setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
 #endif
   if (::bind(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0 || ::listen(s, 64) != 0) {
     error = "cannot listen on " + address + " port " + std::to_string(port) + ": " +
-            std::strerror(last_error());
+            system_error_text(last_error());
     freeaddrinfo(found);
     close_socket(s);
     return nullptr;

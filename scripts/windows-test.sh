@@ -47,7 +47,7 @@ firebird=(conformance_firebird conformance_firebird3 standard_workflow_test stoc
 # (logged as <suite>_firebird) with the Firebird suites.
 cli_plain='Cli.HelpAndBadInput:Cli.ChineseArgumentsAndAMissingFirebirdClient:Cli.EveryCommandAnswersHelpAndBadValuesSayWhy'
 cli_plain+=':Cli.RunsATsqlScriptFromChineseNamedFiles:Cli.ImportsAQcShop*:Cli.ImportsAGz70Shop*:Cli.ImportsARuichenShop*'
-cli_plain+=':CliImport.GyShop*:CliImport.Gz80Shop*:CliImport.YhShop*'
+cli_plain+=':CliImport.GyShop*:CliImport.Gz80Shop*:CliImport.YhShop*:CliScript.*'
 reconcile_firebird='Integrity.OrphansOnAStandardTarget*'
 declare -A plain_cases=([cli_test]="$cli_plain" [reconcile_test]="-$reconcile_firebird")
 declare -A firebird_cases=([cli_test]="-$cli_plain" [reconcile_test]="$reconcile_firebird")

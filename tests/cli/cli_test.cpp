@@ -106,7 +106,8 @@ TEST(Cli, ImportsAQcShopUnattended) {
   EXPECT_TRUE(has(run.out, "结论：不完整：")) << run.out;
   EXPECT_TRUE(has(run.out, "BAS_MEMBER：1 行没有导入（键重复 0 行，数值不符 1 行）")) << run.out;
   // In the reject folder, under the converter's name (the folder separator is the system's own).
-  EXPECT_TRUE(has(run.out, "核对报告已写入 " + dir.file("rejects"))) << run.out;
+  const std::string rejects = bm::platform::path_utf8(bm::platform::utf8_path(dir.file("rejects")));
+  EXPECT_TRUE(has(run.out, "核对报告已写入 " + rejects)) << run.out;
   EXPECT_TRUE(has(run.out, "reconcile-QC-")) << run.out;
 
   CliRun bad = cli("convert --converter QC --tables no_such_box " + bm::fixtures::console_sqlserver_option(server));

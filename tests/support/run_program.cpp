@@ -5,15 +5,17 @@
 
 namespace bm::test {
 
-ProgramRun run_program(const std::string& program, const std::string& args) {
+std::string program_file(const std::string& program) {
 #ifdef _WIN32
-  // The Windows build puts every program beside the tests.
-  std::string file = platform::path_utf8(platform::utf8_path(platform::this_program()).parent_path() /
-                                         platform::utf8_path(program).filename());
+  return platform::path_utf8(platform::utf8_path(platform::this_program()).parent_path() /
+                             platform::utf8_path(program).filename());
 #else
-  const std::string& file = program;
+  return program;
 #endif
-  platform::ProcessRun run = platform::run_process(file, args);
+}
+
+ProgramRun run_program(const std::string& program, const std::string& args) {
+  platform::ProcessRun run = platform::run_process(program_file(program), args);
   return {run.exit_code, run.output};
 }
 

@@ -63,9 +63,7 @@ struct RunFolder {
 
   ~RunFolder() {
     // The run ends: nothing of it stays on disk.
-    if (dir.empty()) return;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    if (!dir.empty()) platform::remove_private_folder(dir);
   }
 };
 
