@@ -298,7 +298,8 @@ void ConverterWindow::press(const std::string& button) {
   const converters::ConverterDM::WindowState state{ss(source_->text()), ss(target_->text()), ticked()};
   dm->port = &port;
   dm->window_boxes = state.ticked;
-  run_in_background(this, port, [&] { dm->press(button, state); });
+  // The box of a stop or a failure says plainly whether the target's triggers are still off.
+  run_in_background(this, port, [&] { dm->triggers.run([&] { dm->press(button, state); }); });
 }
 
 }  // namespace bm::app

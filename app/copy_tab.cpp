@@ -9,7 +9,6 @@
 #include "app/background.h"
 #include "app/program.h"
 #include "app/qt_text.h"
-#include "data/stop_request.h"
 #include "migrate/bas_dm.h"
 #include "migrate/standard_copy_plan.h"
 
@@ -72,7 +71,7 @@ CopyTab::CopyTab(Program& program, data::MessagePort& port, QWidget* parent)
   });
   auto* hint = add("btnBatchMove", "执行左边的选项表", [this] { port_.info("勾选选项表导入数据！"); });
   hint->setMinimumHeight(48);
-  add("btnTR_Open", "第四步 还原触发器", [this] { run([](TBAS_DMFrm& dm) { dm.OpenTriggers(); }); });
+  add("btnTR_Open", migrate::kRestoreTriggersCaption, [this] { run([](TBAS_DMFrm& dm) { dm.OpenTriggers(); }); });
   add("btnOP", "第五步 还原数据库的操作值", [this] { run([](TBAS_DMFrm& dm) { dm.RepairCounters(); }); });
   add("btnTest", "第六步 测试,测试规则", [this] { program_.open_test_rules(window()); });
   right->addStretch();
@@ -88,15 +87,8 @@ std::set<std::string> CopyTab::ticked() const {
 void CopyTab::run(const std::function<void(TBAS_DMFrm&)>& operation) {
   migrate::TBAS_DMFrm* dm = nullptr;
   if (!data::run_step(port_, [&] { dm = &program_.bas_dm(); })) return;
-  run_in_background(this, port_, [&] {
-    try {
-      operation(*dm);
-    } catch (const data::StoppedByUser& e) {
-      // The box of a stop says plainly what the target is left with.
-      if (!dm->triggers_switched_off) throw;
-      throw data::StoppedByUser(std::string(e.what()) + kTriggersStillOff);
-    }
-  });
+  // The box of a stop or a failure says plainly whether the target's triggers are still off.
+  run_in_background(this, port_, [&] { dm->triggers.run([&] { operation(*dm); }); });
 }
 
 }  // namespace bm::app

@@ -13,10 +13,6 @@ namespace bm::migrate { class TBAS_DMFrm; }
 
 namespace bm::app {
 
-// Added to the box of a stop while step 2 has switched the target's triggers off and step 4 has
-// not switched them on again.
-inline constexpr const char* kTriggersStillOff = "\n目标库的触发器仍为屏蔽状态：请按“第四步 还原触发器”。";
-
 struct Program;
 
 class CopyTab : public QWidget {

@@ -58,10 +58,14 @@ void OperationPanel::begin() {
 }
 
 void OperationPanel::show_progress(const std::string& what, int64_t done, int64_t total) {
+  show_step(progress_text(what, done, total), done, total);
+}
+
+void OperationPanel::show_step(const QString& text, int64_t done, int64_t total) {
   if (!running_) return;
   if (!stop_->isEnabled()) return;  // "正在停止" stays until the operation has stopped
-  status_->setText(progress_text(what, done, total));
-  status_->setToolTip(status_->text());
+  status_->setText(text);
+  status_->setToolTip(text);
   if (total < 0) {
     bar_->setRange(0, 0);
     return;

@@ -22,6 +22,9 @@ class OperationPanel : public QFrame {
   void begin();
   // `total` < 0 when unknown (the bar is a busy indicator then).
   void show_progress(const std::string& what, int64_t done, int64_t total);
+  // An operation that goes item by item rather than row by row: `text` says which item, the bar
+  // shows `done` of `total`.
+  void show_step(const QString& text, int64_t done, int64_t total);
   // The operation has ended; the status line says how.
   void end(Outcome outcome);
   bool running() const { return running_; }

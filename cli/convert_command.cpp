@@ -111,7 +111,7 @@ int run_convert(const std::vector<std::string>& args) {
     if (!dm.may_clear_target()) return kExitStopped;
     dm.ask_before_clearing = false;
   }
-  bool triggers_off = false;
+  const std::string& triggers_on_step = dm.trigger_switches.on_button;
   for (size_t i = 0; i < pressed.size(); ++i) {
     const auto* b = pressed[i];
     port.line("== " + b->caption);
@@ -122,19 +122,16 @@ int run_convert(const std::vector<std::string>& args) {
     });
     if (!ran || !went_on || port.errors() > errors_before || data::stop_requested()) {
       // The target is not left with its triggers off: the run's own step that switches them on
-      // again is pressed before it ends.
+      // again is pressed before it ends; a run without it says they are still off.
       bool on_later = std::any_of(pressed.begin() + static_cast<std::ptrdiff_t>(i) + 1, pressed.end(),
-                                  [&](const converters::ButtonDef* later) { return later->name == def->triggers_on_step; });
-      if (triggers_off && on_later) {
-        auto on = std::find_if(win.buttons.begin(), win.buttons.end(),
-                               [&](const converters::ButtonDef& x) { return x.name == def->triggers_on_step; });
-        port.line("== " + on->caption + "（运行停止，先恢复触发器）");
-        data::run_step(port, [&] { dm.press(on->name, {source_field, target_field, ticked}); });
+                                  [&](const converters::ButtonDef* later) { return later->name == triggers_on_step; });
+      if (dm.triggers.off() && on_later) {
+        port.line("== " + dm.trigger_switches.on_caption + "（运行停止，先恢复触发器）");
+        data::run_step(port, [&] { dm.press(triggers_on_step, {source_field, target_field, ticked}); });
       }
+      if (dm.triggers.off()) port.notice(dm.triggers.still_off());
       return kExitStopped;
     }
-    if (!def->triggers_off_step.empty() && b->name == def->triggers_off_step) triggers_off = true;
-    if (b->name == def->triggers_on_step) triggers_off = false;
   }
   return dm.rows_left_out > 0 || port.last_report_incomplete() ? kExitRowsLeftOut : kExitDone;
 }

@@ -40,7 +40,9 @@ ConverterDM::ConverterDM(const ConverterDefinition& def, data::MessagePort& p)
     : definition((check_definition(def), def)),
       port(&p),
       source(def.source.name, def.source.kind, designed_list(def.source)),
-      target(def.target.name, def.target.kind, designed_list(def.target)) {
+      target(def.target.name, def.target.kind, designed_list(def.target)),
+      trigger_switches(trigger_steps(def)),
+      triggers(trigger_switches.on_caption) {
   for (const auto& q : def.source_queries) queries_[q] = std::make_unique<data::Query>(q, source);
   for (const auto& q : def.target_queries) queries_[q] = std::make_unique<data::Query>(q, target);
   for (const auto& c : def.commands)
@@ -268,9 +270,11 @@ bool ConverterDM::run_step(const std::string& button) {
   } else if (migrate::refuse_same_database(*port, source, target)) {
     return false;
   }
+  if (trigger_switches.off.count(button)) triggers.switching_off();
   if (button != definition.final_data_step()) {
     run_actions(it->second);
     if (button == definition.counter_repair_step) counters_repaired = true;
+    if (trigger_switches.on.count(button)) triggers.switched_on();
     return true;
   }
   // The target as the run leaves it is checked also when the step ends in an error.
@@ -287,6 +291,7 @@ bool ConverterDM::run_step(const std::string& button) {
     throw;
   }
   if (button == definition.counter_repair_step) counters_repaired = true;
+  if (trigger_switches.on.count(button)) triggers.switched_on();
   recheck_report(after);
   return true;
 }

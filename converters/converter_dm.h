@@ -9,12 +9,14 @@
 
 #include "converters/definition.h"
 #include "converters/retail_customer.h"
+#include "converters/trigger_steps.h"
 #include "data/batch_move.h"
 #include "data/command.h"
 #include "data/connection.h"
 #include "data/message_port.h"
 #include "data/query.h"
 #include "data/table.h"
+#include "migrate/trigger_state.h"
 #include "reconcile/ledger.h"
 #include "reconcile/report.h"
 #include "workflow/copy_step.h"
@@ -54,6 +56,10 @@ class ConverterDM {
   std::optional<reconcile::Report> copy_report;
   // Whether the counter repair step ran since that press.
   bool counters_repaired = false;
+  // The steps that switch the target's triggers off and on again, and whether they are off now:
+  // a stop or a failure while they are off says so, and which button switches them on.
+  const TriggerSteps trigger_switches;
+  migrate::TriggerState triggers;
   // The target's own retail customer '1', kept by a clearing that deletes every customer and put
   // back whole after the copy (retail_customer.h).
   std::optional<SavedCustomer> retail_customer;

@@ -19,9 +19,14 @@ std::string Command::text() const {
 
 void Command::execute() {
   // Sent unchanged: no parameter scan, so ":NEW.x" in a trigger body reaches the database.
-  auto stmt = connection_->session().prepare(text());
-  stmt->execute({});
-  stmt->close_cursor();
+  Session& session = connection_->session();
+  try {
+    auto stmt = session.prepare(text());
+    stmt->execute({});
+    stmt->close_cursor();
+  } catch (const DbError& e) {
+    throw statement_failed(*connection_, text(), e);
+  }
 }
 
 namespace {

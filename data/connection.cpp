@@ -124,10 +124,40 @@ void Connection::open() {
   try {
     session_ = driver->connect(params_, options);
   } catch (const DbError& e) {
-    // The engine's words alone ("I/O error during open ...") do not say which file it was.
-    if (kind_ != DriverKind::INTRBASE) throw;
-    throw with_headline("无法打开数据库文件 " + param_value(params_, "SERVER NAME"), e);
+    // The engine's words alone ("I/O error during open ...", "Login failed") do not say which
+    // database it was; a driver that says so itself keeps its own sentence.
+    if (!e.headline().empty()) throw;
+    if (kind_ == DriverKind::INTRBASE) throw with_headline("无法打开数据库文件 " + database(), e);
+    throw with_headline("无法连接到" + database_label(*this), e);
   }
+}
+
+std::string Connection::database() const {
+  std::string name = param_value(params_, kind_ == DriverKind::MSSQL ? "DATABASE NAME" : "SERVER NAME");
+  return name.empty() ? name_ : name;
+}
+
+std::string database_label(const Connection& c) {
+  return (c.kind() == DriverKind::MSSQL ? "SQL Server 数据库 " : "数据库文件 ") + c.database();
+}
+
+DbError statement_failed(const Connection& c, const std::string& sql, const DbError& e) {
+  if (!e.headline().empty()) return e;
+  // The first words of the statement, on one line: a trigger's body would fill the box.
+  constexpr size_t kShown = 60;
+  std::string words;
+  for (char ch : sql) {
+    if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
+    if (ch == ' ' && (words.empty() || words.back() == ' ')) continue;
+    words += ch;
+  }
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  if (words.size() > kShown) {
+    size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(words[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    words = words.substr(0, cut) + "……";
+  }
+  return with_headline("在" + database_label(c) + " 上执行语句出错（" + words + "）", e);
 }
 
 void Connection::close() {

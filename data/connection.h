@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/driver.h"
+#include "data/error.h"
 
 namespace bm::data {
 
@@ -33,6 +34,9 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   const std::string& name() const { return name_; }
+  // The database it names, as the person typed it: the file path, or the SQL Server database
+  // name; the connection's own name when its parameters name none.
+  std::string database() const;
   DriverKind kind() const { return kind_; }
   bool login_prompt() const { return false; }
 
@@ -79,5 +83,12 @@ class Connection {
   std::vector<Client*> clients_;
   bool copy_target_ = false;
 };
+
+// How boxes name a connection's database: "数据库文件 D:\\shop.fdb", "SQL Server 数据库 qimbookep".
+std::string database_label(const Connection& c);
+
+// A statement's failure under the sentence that names the database and the statement's first
+// words; an error that says what failed already (a connect) is returned as it is.
+DbError statement_failed(const Connection& c, const std::string& sql, const DbError& e);
 
 }  // namespace bm::data

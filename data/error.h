@@ -37,6 +37,9 @@ class DbError : public std::runtime_error {
   // What the database (or the layer) said, without the context.
   const std::string& text() const { return text_; }
   const std::vector<std::string>& context() const { return context_; }
+  // The Chinese sentence above the database's words that says what failed (with_headline); empty
+  // when none was given yet. With several, the outermost.
+  const std::string& headline() const { return headline_; }
 
   // Adds one line of context ("BatchMove3, table BAS_CLIENT, row 17, field NAME").
   DbError& add_context(const std::string& line) {
@@ -56,14 +59,19 @@ class DbError : public std::runtime_error {
   std::string text_;
   std::vector<std::string> context_;
   std::string full_;
+  std::string headline_;
+
+  friend DbError with_headline(const std::string& headline, const DbError& e);
 };
 
 // The error under a Chinese sentence that says what failed ("无法打开数据库文件 D:\\shop.fdb"), the
 // database's own words below it; kind, codes and context are kept. Boxes and the console show it
-// as it is.
+// as it is. An error that has a headline already keeps it under the new one: the copy job above
+// the statement that failed in it.
 inline DbError with_headline(const std::string& headline, const DbError& e) {
   DbError headed(headline + "：\n" + e.text(), e.kind(), e.native_code(), e.sqlstate());
   for (const auto& line : e.context()) headed.add_context(line);
+  headed.headline_ = headline;
   return headed;
 }
 

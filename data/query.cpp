@@ -106,9 +106,13 @@ std::unique_ptr<Statement> Query::prepare_and_run() {
     }
     text = std::move(scanned.text);
   }
-  auto stmt = session.prepare(text);
-  stmt->execute(values);
-  return stmt;
+  try {
+    auto stmt = session.prepare(text);
+    stmt->execute(values);
+    return stmt;
+  } catch (const DbError& e) {
+    throw statement_failed(*connection_, text, e);
+  }
 }
 
 void Query::exec_sql() {

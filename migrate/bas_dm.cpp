@@ -201,14 +201,14 @@ bool TBAS_DMFrm::ClearTarget(const std::set<std::string>* ticked) {
 
 void TBAS_DMFrm::CloseTriggers() {
   if (!distinct_databases()) return;
-  triggers_switched_off = true;
+  triggers.switching_off();
   run_list(trigger_switch_off_list(), "屏蔽操作成功！");
 }
 
 void TBAS_DMFrm::OpenTriggers() {
   if (!distinct_databases()) return;
   run_list(trigger_restore_list(), "还原操作成功！");
-  triggers_switched_off = false;
+  triggers.switched_on();
 }
 
 void TBAS_DMFrm::CopySystemTables(bool all_system_info) {

@@ -17,9 +17,13 @@
 #include "data/value.h"
 #include "reconcile/ledger.h"
 #include "reconcile/report.h"
+#include "migrate/trigger_state.h"
 #include "workflow/copy_step.h"
 
 namespace bm::migrate {
+
+// The caption of step 4, which switches the target's triggers on again.
+inline constexpr const char* kRestoreTriggersCaption = "第四步 还原触发器";
 
 // The date range of a re-apply, from the maintenance tab's pickers: each date with its own time.
 struct DateRange {
@@ -90,8 +94,8 @@ class TBAS_DMFrm {
   bool ReapplySales(const data::Timestamp& from, const data::Timestamp& to);
   int64_t rows_left_out = 0;
   // Step 2 has switched the target's triggers off (or begun to) and step 4 has not switched them
-  // on again since: a stop in between says so.
-  bool triggers_switched_off = false;
+  // on again since: a stop or a failure in between says so.
+  TriggerState triggers{kRestoreTriggersCaption};
 
  private:
   bool distinct_databases();  // false (and the error box) when source and target are one

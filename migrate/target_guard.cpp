@@ -39,10 +39,7 @@ int64_t count_where(data::Connection& c, const std::string& table, const std::st
   return count_rows(c, table, condition);
 }
 
-std::string database_name(const data::Connection& c) {
-  std::string name = data::param_value(c.params(), c.kind() == data::DriverKind::MSSQL ? "DATABASE NAME" : "SERVER NAME");
-  return name.empty() ? c.name() : name;
-}
+std::string database_name(const data::Connection& c) { return c.database(); }
 
 std::string clearing_question(const std::vector<HeldRows>& rows, const std::string& database) {
   std::string held;

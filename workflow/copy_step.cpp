@@ -61,6 +61,15 @@ std::string nothing_read(const StepJob& job, const reconcile::JobRun& run) {
          "有数据。";
 }
 
+// "复制作业 BatchMove3（图书资料）出错，目标为数据库文件 D:\\shop.fdb 的表 BAS_BOOKINFO"
+std::string job_failed(const StepJob& job) {
+  const data::BatchMove& move = *job.move;
+  std::string text = "复制作业 " + move.component();
+  text += job.caption.empty() ? std::string(" ") : "（" + job.caption + "）";
+  return text + "出错，目标为" + data::database_label(move.destination->connection()) + " 的表 " +
+         move.destination->table_name();
+}
+
 // Runs the job with the progress caption given; records it; says what it left out.
 void run_job(CopyStep& step, const StepJob& job, const std::string& progress_caption, SourceReading& reading) {
   data::BatchMove& move = *job.move;
@@ -74,7 +83,9 @@ void run_job(CopyStep& step, const StepJob& job, const std::string& progress_cap
     run.stats = move.stats();  // the rows before the one that stopped it
     run.stopped = e.what();
     step.ledger.record(std::move(run));
-    throw;
+    if (dynamic_cast<const data::StoppedByUser*>(&e)) throw;
+    // The box says which job, table and database before the database's own words.
+    throw data::with_headline(job_failed(job), e);
   }
   // Why rows went one by one, when the target could not take them faster: said once a run.
   if (std::string note = step.target.session().take_notice(); !note.empty()) step.port.log(note);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <functional>
+#include <sstream>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,8 @@
 #include "converters/converter_dm.h"
 #include "data/drivers/firebird/fb_driver.h"
 #include "data/query.h"
+#include "data/stop_request.h"
+#include "tests/fixtures/bigcustomer_db.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_dir.h"
 
@@ -158,6 +162,144 @@ TEST_F(ConverterWiring, ButtonsRunOnTheSharedDataModule) {
   EXPECT_EQ(port.boxes, (std::vector<RecordingPort::Box>{{RecordingPort::Box::Kind::DataError, "系统数据出错:DELETE FROM NO_SUCH_TABLE"},
                                                           {RecordingPort::Box::Kind::Info, "目标库初始化完成！"},
                                                           {RecordingPort::Box::Kind::Info, "进行测试！"}}));
+}
+
+// Between the step that switches the target's triggers off and the one that switches them on, the
+// box of a failing step or of a stop says they are still off and which button switches them on.
+TEST_F(ConverterWiring, AFailureOrStopWhileTheTriggersAreOffSaysSoAndNamesTheButton) {
+  class StoppingPort : public RecordingPort {
+   public:
+    void progress(const std::string& what, int64_t done, int64_t total) override {
+      RecordingPort::progress(what, done, total);
+      if (stop) data::request_stop();  // the person presses 停止 while the copy runs
+    }
+    bool stop = false;
+  } stopping;
+  Program p{&stopping};
+  auto& d = own_definition();
+  d.window.buttons = {{"btnStart", "第一步"}, {"btnTR_Close", "第二步 屏蔽触发器"}, {"btnEnd", "第四步 更新值"},
+                      {"btnTR_Open", "第五步 恢复触发器"}};
+  d.steps["btnStart"] = {converters::exec_show("btQry_Temp_D", "DELETE FROM BAS_BOOKINFO")};
+  // No trigger procedures on this target: the quiet calls fail without a trace, as on a target
+  // without them.
+  d.steps["btnTR_Close"] = {converters::exec_quiet("btQry_Temp_D", "exec dis_tr")};
+  d.steps["btnTR_Open"] = {converters::exec_quiet("btQry_Temp_D", "exec en_tr")};
+  d.commands = {{"UPDATE_MISSING", false, {"UPDATE NO_SUCH_TABLE SET X = 1"}}};
+  d.steps["btnEnd"] = {converters::command("UPDATE_MISSING"), converters::message("更新值完成！")};
+  // Two jobs: a stop pressed during the first ends the step before the second.
+  d.execute_order = {{"cbxbas_bookinfo", {{1, "图书资料ok"}, {1, "图书资料ok"}}}};
+  converters::ConverterDM module(d, silent);
+  p.DataQC = &module;
+  ConverterWindow w(p, entry);
+  w.findChild<QLineEdit*>(names::kSourceField)->setText(qs(src));
+  press(w, names::kConnectSource);
+  press(w, names::kConnectTarget);
+  w.findChild<QCheckBox*>("cbxbas_bookinfo")->setChecked(true);
+  const std::string still_off = "目标库的触发器仍为屏蔽状态：请按“第五步 恢复触发器”。";
+  auto last_box = [&] { return stopping.boxes.empty() ? RecordingPort::Box{} : stopping.boxes.back(); };
+
+  struct Case {
+    const char* presses;  // pressed in order; the last one's box is looked at
+    bool stop;
+    RecordingPort::Box::Kind kind;
+    bool says_still_off;
+  } cases[] = {
+      {"btnEnd", false, RecordingPort::Box::Kind::Error, false},
+      {"btnTR_Close btnEnd", false, RecordingPort::Box::Kind::Error, true},
+      {"btnStart btnTOqim", true, RecordingPort::Box::Kind::Info, true},
+      {"btnTR_Open btnEnd", false, RecordingPort::Box::Kind::Error, false},
+      {"btnStart btnTOqim", true, RecordingPort::Box::Kind::Info, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.presses);
+    std::istringstream presses(c.presses);
+    for (std::string b; presses >> b;) {
+      stopping.stop = c.stop;
+      stopping.clear();
+      press(w, b.c_str());
+    }
+    RecordingPort::Box box = last_box();
+    EXPECT_EQ(box.kind, c.kind) << box.text;
+    if (c.stop) {
+      EXPECT_EQ(box.text.rfind(data::kStoppedByUser, 0), 0u) << box.text;
+    } else {
+      EXPECT_NE(box.text.find("NO_SUCH_TABLE"), std::string::npos) << "the database's words stay: " << box.text;
+    }
+    EXPECT_EQ(box.text.find(still_off) != std::string::npos, c.says_still_off) << box.text;
+  }
+  stopping.stop = false;
+}
+
+// A database's error reaches the standard error box under a Chinese sentence that says what failed
+// and in which database; the database's own words follow it.
+TEST_F(ConverterWiring, ADatabaseErrorIsHeadedBySayingWhatFailedAndWhere) {
+  fixtures::use_test_sqlserver(dir.file("standin"));
+  fixtures::create_sqlserver_database("headline_t");
+  fixtures::run_tsql_script("headline_t", "CREATE TABLE BAS_BOOKINFO (BOOK_ID int NOT NULL PRIMARY KEY, BOOK_NAME varchar(30))");
+  const std::string missing = dir.file("missing.fdb");
+  auto on_sqlserver = [](ConverterDefinition& d, const char* database) {
+    d.target = {"QIMDT", data::DriverKind::MSSQL, database};
+  };
+  auto failing_step = [](ConverterDefinition& d) {
+    d.commands = {{"UPDATE_MISSING", false, {"UPDATE NO_SUCH_TABLE", "   SET X = 1"}}};
+    d.steps["btnStart"] = {converters::command("UPDATE_MISSING"), converters::message("目标库初始化完成！")};
+  };
+  struct Case {
+    const char* what;
+    std::function<void(ConverterDefinition&)> change;
+    std::vector<std::string> presses;
+    std::string headline;  // the box's first line, up to its colon
+    std::string words;     // somewhere in the box: the database the words name
+  } cases[] = {
+      {"a Firebird file that cannot be opened", [&](ConverterDefinition& d) { d.source.designed = missing; },
+       {"btnTOqim"}, "无法打开数据库文件 " + missing, ""},
+      {"a SQL Server database that cannot be reached", [&](ConverterDefinition& d) { on_sqlserver(d, "no_such_shop"); },
+       {"btnTOqim"}, "无法连接到", "no_such_shop"},
+      {"a step's statement on a Firebird target", failing_step, {"btnStart"},
+       "在数据库文件 " + dst + " 上执行语句出错（UPDATE NO_SUCH_TABLE SET X = 1）", "NO_SUCH_TABLE"},
+      {"a step's statement on SQL Server",
+       [&](ConverterDefinition& d) {
+         failing_step(d);
+         on_sqlserver(d, "headline_t");
+       },
+       {"btnStart"}, "在SQL Server 数据库 headline_t 上执行语句出错（UPDATE NO_SUCH_TABLE SET X = 1）", "NO_SUCH_TABLE"},
+      {"a copy job stopped by a key the target has", [](ConverterDefinition&) {}, {"btnTOqim", "btnTOqim"},
+       "复制作业 BatchMove1（图书资料）出错，目标为数据库文件 " + dst + " 的表 BAS_BOOKINFO", "BAS_BOOKINFO"},
+      {"a copy job into SQL Server stopped by a key", [&](ConverterDefinition& d) { on_sqlserver(d, "headline_t"); },
+       {"btnTOqim", "btnTOqim"},
+       "复制作业 BatchMove1（图书资料）出错，目标为SQL Server 数据库 headline_t 的表 BAS_BOOKINFO", ""},
+      {"a copy job whose source table is missing",
+       [&](ConverterDefinition& d) { d.jobs[0].source_sql = "select * from NO_SUCH_SOURCE"; }, {"btnTOqim"},
+       "复制作业 BatchMove1（图书资料）出错，目标为数据库文件 " + dst + " 的表 BAS_BOOKINFO：\n在数据库文件 " + src +
+           " 上执行语句出错（select * from NO_SUCH_SOURCE）",
+       "NO_SUCH_SOURCE"},
+  };
+  dm.reset();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(dst, "DELETE FROM BAS_BOOKINFO");
+    ConverterDefinition& d = own_definition();
+    const ConverterDefinition saved = d;
+    d.source.designed = src;
+    c.change(d);
+    {
+      converters::ConverterDM module(d, silent);
+      program.DataQC = &module;
+      ConverterWindow w(program, entry);
+      w.findChild<QCheckBox*>("cbxbas_bookinfo")->setChecked(true);
+      port.clear();
+      for (const auto& b : c.presses) press(w, b.c_str());
+      std::string text;
+      for (const auto& box : port.boxes)
+        if (box.kind == RecordingPort::Box::Kind::Error) text = box.text;
+      EXPECT_EQ(text.rfind(c.headline, 0), 0u) << text;
+      std::string below = text.substr(std::min(text.size(), text.find("：\n", c.headline.size())));
+      EXPECT_GT(below.size(), 5u) << "the database's own words follow: " << text;
+      EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    }
+    program.DataQC = nullptr;
+    d = saved;
+  }
 }
 
 TEST_F(ConverterWiring, AMissingDataModuleIsReportedNotFollowed) {

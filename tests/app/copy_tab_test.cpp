@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/copy_tab.h"
+#include "migrate/bas_dm.h"
 #include "app/main_window.h"
 #include "app/maintenance_tab.h"
 #include "app/program.h"
@@ -130,7 +131,8 @@ TEST_F(CopyTab, AStopBetweenStepsTwoAndFourSaysTheTriggersAreStillOff) {
   find("btnTOqim")->click();
   std::string text = stop_box();
   ASSERT_FALSE(text.empty()) << ::testing::PrintToString(stopping.texts());
-  EXPECT_NE(text.find(kTriggersStillOff), std::string::npos) << text;
+  const std::string still_off = "\n目标库的触发器仍为屏蔽状态：请按“第四步 还原触发器”。";
+  EXPECT_NE(text.find(still_off), std::string::npos) << text;
 
   // Step 4, then step 1 again (it empties what the stopped copy left), then 执 行 stopped again.
   for (const char* b : {"btnTR_Open", "btnStart"}) find(b)->click();
@@ -138,7 +140,7 @@ TEST_F(CopyTab, AStopBetweenStepsTwoAndFourSaysTheTriggersAreStillOff) {
   find("btnTOqim")->click();
   text = stop_box();
   ASSERT_FALSE(text.empty()) << ::testing::PrintToString(stopping.texts());
-  EXPECT_EQ(text.find(kTriggersStillOff), std::string::npos) << text;
+  EXPECT_EQ(text.find(still_off), std::string::npos) << text;
 }
 
 TEST_F(CopyTab, StepThreeUntickedAndTheHintButton) {

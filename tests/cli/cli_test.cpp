@@ -68,7 +68,9 @@ TEST(Cli, CopiesAShopStepByStepAndFailsVisibly) {
   // The system tables are there already: the first job stops at a key, in the error box.
   CliRun again = cli("standard --source " + src + " --target " + dst + " --steps system");
   EXPECT_EQ(again.code, 1);
-  EXPECT_TRUE(has(again.out, "[错误] ")) << again.out;
+  // The console says which job, table and database above the engine's words.
+  EXPECT_TRUE(has(again.out, "[错误] 复制作业 BatchMove")) << again.out;
+  EXPECT_TRUE(has(again.out, "出错，目标为数据库文件 " + dst + " 的表 ")) << again.out;
   EXPECT_FALSE(has(again.out, "所有系统表已完成！")) << again.out;
 
   CliRun missing = cli("standard --source " + dir.file("nothing.fdb") + " --target " + dst + " --steps clear");

@@ -119,7 +119,7 @@ std::shared_ptr<Link> open_link(const Options& options, const std::string& conne
   try {
     text = to_client(connection_string, options.code_page);
   } catch (const DbError& e) {
-    throw DbError("无法连接到" + where + "：" + e.what(), DbError::Kind::Connection);
+    throw with_headline("无法连接到" + where, DbError(e.what(), DbError::Kind::Connection));
   }
   SQLCHAR out[1024];
   SQLSMALLINT out_len = 0;
@@ -128,16 +128,15 @@ std::shared_ptr<Link> open_link(const Options& options, const std::string& conne
                                   SQL_DRIVER_NOPROMPT);
   if (!succeeded(rc)) {
     Diagnostics d = read_diagnostics(SQL_HANDLE_DBC, link->dbc.get(), options.code_page);
-    throw DbError("无法连接到" + where + "：" +
-                      (d.empty() ? std::string("the ODBC driver gave no reason") : d.text),
-                  DbError::Kind::Connection);
+    throw with_headline("无法连接到" + where,
+                        DbError(d.empty() ? std::string("the ODBC driver gave no reason") : d.text,
+                                DbError::Kind::Connection, d.native, d.sqlstate));
   }
   link->connected = true;
   try {
     for (const std::string& option : link->sql().session_options) link->exec(option);
   } catch (const DbError& e) {
-    throw DbError("已连接到" + where + "，但无法设置会话：" + e.what(),
-                  DbError::Kind::Connection);
+    throw with_headline("已连接到" + where + "，但无法设置会话", DbError(e.what(), DbError::Kind::Connection));
   }
   return link;
 }
