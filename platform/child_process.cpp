@@ -1,4 +1,5 @@
 #include "platform/child_process.h"
+#include "platform/system_error.h"
 
 #include <chrono>
 #include <cstdio>
@@ -58,16 +59,6 @@ std::wstring quoted(const std::wstring& arg) {
   return out + L"\"";
 }
 
-std::string last_error_text() {
-  DWORD code = GetLastError();
-  wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string out = text ? from_wide(text) : "error " + std::to_string(code);
-  if (text) LocalFree(text);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
 }  // namespace
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments,
