@@ -74,6 +74,7 @@ class Background : public ::testing::Test {
     d.source = {"TTOQIM", data::DriverKind::INTRBASE, dir.file("src.fdb")};
     d.target = {"QIMDT", data::DriverKind::INTRBASE, dir.file("dst.fdb")};
     d.jobs = {{9, "select * from SRC_LINE", "SAL_SELLDETAIL", {"ID=ID"}, {}, {}}};
+    d.jobs[0].feed = reconcile::SourceFeed({"SRC_LINE"});
     d.execute_order = {{"cbxsal_selldetail", {{9, "销售销退明细ok"}}}};
     d.steps["btnStart"] = {converters::message("一"), converters::custom("probe"), converters::message("二"),
                            converters::message("三")};

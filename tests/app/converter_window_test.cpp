@@ -109,6 +109,7 @@ class ConverterWiring : public ::testing::Test {
     d.target = {"QIMDT", data::DriverKind::INTRBASE, dst};
     d.target_queries = {"btQry_Temp_D"};
     d.jobs = {{1, "select * from SRC_BOOK", "BAS_BOOKINFO", {"BOOK_ID=ID", "BOOK_NAME=NAME"}, {}, {}}};
+    d.jobs[0].feed = reconcile::SourceFeed({"SRC_BOOK"});
     d.execute_order = {{"cbxbas_bookinfo", {{1, "图书资料ok"}}}};
     d.steps["btnStart"] = {converters::exec_show("btQry_Temp_D", "DELETE FROM NO_SUCH_TABLE"),
                            converters::message("目标库初始化完成！")};
@@ -269,7 +270,10 @@ TEST_F(ConverterWiring, ADatabaseErrorIsHeadedBySayingWhatFailedAndWhere) {
        {"btnTOqim", "btnTOqim"},
        "复制作业 BatchMove1（图书资料）出错，目标为SQL Server 数据库 headline_t 的表 BAS_BOOKINFO", ""},
       {"a copy job whose source table is missing",
-       [&](ConverterDefinition& d) { d.jobs[0].source_sql = "select * from NO_SUCH_SOURCE"; }, {"btnTOqim"},
+       [&](ConverterDefinition& d) {
+         d.jobs[0].source_sql = "select * from NO_SUCH_SOURCE";
+         d.jobs[0].feed = reconcile::SourceFeed({"NO_SUCH_SOURCE"});
+       }, {"btnTOqim"},
        "复制作业 BatchMove1（图书资料）出错，目标为数据库文件 " + dst + " 的表 BAS_BOOKINFO：\n在数据库文件 " + src +
            " 上执行语句出错（select * from NO_SUCH_SOURCE）",
        "NO_SUCH_SOURCE"},

@@ -44,6 +44,7 @@ class ConverterPattern : public ::testing::Test {
     def.abort_switches = false;
     def.jobs = {{1, "select * from V_BOOK", "BAS_BOOKINFO", {"BOOK_ID=ID", "BOOK_NAME=NAME"}, {}, {}},
                 {2, "select * from SRC_BOOK", "BAS_CLIENT", {"CLIENT_NO=NAME"}, data::BatchMode::Append, true}};
+    for (auto& job : def.jobs) job.feed = reconcile::SourceFeed({"SRC_BOOK"});
     def.execute_order = {{"cbxbas_client", {{2, "客户资料ok"}}}, {"cbxbas_bookinfo", {{1, "图书资料ok"}}}};
     def.steps["btnStart"] = {exec_show("btQry_Temp_S", "ALTER TABLE SRC_BOOK ADD ALLOWUSE INTEGER"),
                              command("T_VIEW"),

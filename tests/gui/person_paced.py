@@ -333,7 +333,7 @@ def press(screen, person, window, caption, expect=(), yes=True, report=False):
     button = screen.find(window, "push button", caption)
     if not screen.enabled(button):
         raise Failure("%r is disabled before the press" % caption)
-    reports_before = len([w for w in screen.windows() if plain(w.name) == "核对报告"])
+    reports_before = len([w for w in screen.windows() if plain(w.name).startswith("核对报告")])
     person.click(button)
     seen = []
     deadline = time.time() + OPERATION_TIMEOUT
@@ -360,7 +360,7 @@ def press(screen, person, window, caption, expect=(), yes=True, report=False):
         time.sleep(0.2)
     check_order(caption, seen, expect)
     if report:
-        reports = [w for w in screen.windows() if plain(w.name) == "核对报告"]
+        reports = [w for w in screen.windows() if plain(w.name).startswith("核对报告")]
         if len(reports) <= reports_before:
             raise Failure("%r opened no report window" % caption)
         close_report(screen, person, reports[-1])
