@@ -1,5 +1,6 @@
 // The result window of the reconciliation report: it opens on its verdict, lays the figures out
 // in tables a person can sort, and opens the report file or says where it is.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -159,6 +160,7 @@ std::vector<std::string> report_windows() {
   std::vector<std::string> out;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == "Reconcilefrm" && w->isVisible()) out.push_back(ss(w->windowTitle()));
+  std::sort(out.begin(), out.end());  // the application keeps its windows in no set order
   return out;
 }
 
